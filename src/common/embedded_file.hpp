@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace embed {
+
+/// One file carried inside the program (see cmake/Embed.cmake).
+struct EmbeddedFile {
+  /// The name the file was embedded under, e.g. "cert.pem".
+  const char* name;
+  /// The file's bytes, followed by one NUL that `size` does not count.
+  const unsigned char* data;
+  /// Number of bytes of the file.
+  std::size_t size;
+
+  /// The content as text (the bytes unchanged).
+  std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
+  /// The content as a NUL-terminated C string.
+  const char* c_str() const { return reinterpret_cast<const char*>(data); }
+};
+
+}  // namespace embed

@@ -1,0 +1,296 @@
+#include "common/format.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace common {
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is invalid.
+size_t Utf8SequenceLength(std::string_view s, char32_t* out) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  size_t len;
+  char32_t cp;
+  if (b0 < 0x80) {
+    *out = b0;
+    return 1;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are invalid.
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  *out = cp;
+  return len;
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%s%0*x", prefix, digits, value);
+  out += buf;
+}
+
+void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
+  switch (cp) {
+    case '\a': out += "\\a"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\v': out += "\\v"; return;
+    case '\\': out += "\\\\"; return;
+    default: break;
+  }
+  if (cp == static_cast<char32_t>(quote)) {
+    out += '\\';
+    out += quote;
+    return;
+  }
+  if (cp < 0x20 || cp == 0x7F) {
+    AppendHex(out, "\\x", cp, 2);
+  } else if (cp >= 0x80 && cp < 0xA0) {
+    AppendHex(out, "\\u", cp, 4);
+  } else if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else {
+    // Printable non-ASCII characters are kept as they are.
+    char buf[4];
+    size_t n;
+    if (cp < 0x800) {
+      buf[0] = static_cast<char>(0xC0 | (cp >> 6));
+      buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      n = 2;
+    } else if (cp < 0x10000) {
+      buf[0] = static_cast<char>(0xE0 | (cp >> 12));
+      buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      n = 3;
+    } else {
+      buf[0] = static_cast<char>(0xF0 | (cp >> 18));
+      buf[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      buf[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      buf[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      n = 4;
+    }
+    out.append(buf, n);
+  }
+}
+
+std::string BadVerb(char verb, const FormatArg& arg) {
+  std::string out = "%!";
+  out += verb;
+  out += '(';
+  if (arg.kind() == FormatArg::Kind::kNil) {
+    out += "<nil>";
+  } else {
+    out += arg.type_name();
+    out += '=';
+    out += DefaultText(arg);
+  }
+  out += ')';
+  return out;
+}
+
+bool IsInteger(const FormatArg& arg) {
+  return arg.kind() == FormatArg::Kind::kSigned || arg.kind() == FormatArg::Kind::kUnsigned;
+}
+
+std::string FormatOne(char verb, const FormatArg& arg) {
+  using Kind = FormatArg::Kind;
+  switch (verb) {
+    case 'v':
+      return DefaultText(arg);
+    case 'T':
+      return arg.type_name();
+    case 's':
+      if (arg.kind() == Kind::kString || arg.kind() == Kind::kError) return arg.text();
+      return BadVerb(verb, arg);
+    case 'd':
+      if (IsInteger(arg)) return DefaultText(arg);
+      return BadVerb(verb, arg);
+    case 'q':
+      if (arg.kind() == Kind::kString || arg.kind() == Kind::kError) return Quote(arg.text());
+      if (IsInteger(arg)) {
+        // An integer is quoted as the character it codes, as Go does.
+        const uint64_t v = arg.kind() == Kind::kSigned ? static_cast<uint64_t>(arg.as_signed())
+                                                       : arg.as_unsigned();
+        std::string out = "'";
+        char32_t cp = (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(v);
+        AppendQuotedRune(out, cp, '\'');
+        out += '\'';
+        return out;
+      }
+      return BadVerb(verb, arg);
+    default:
+      return BadVerb(verb, arg);
+  }
+}
+
+}  // namespace
+
+std::string ShortestFloat(double value, bool single_precision) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  std::to_chars_result r = single_precision
+                               ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value),
+                                               std::chars_format::scientific)
+                               : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  // sci is "[-]d[.ddd]e[+-]xx": split into sign, digits and decimal exponent.
+  bool negative = !sci.empty() && sci[0] == '-';
+  if (negative) sci.erase(0, 1);
+  const size_t e = sci.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i) {
+    if (sci[i] != '.') digits += sci[i];
+  }
+  const int exp = std::atoi(sci.c_str() + e + 1);
+  std::string out = negative ? "-" : "";
+  if (exp < -4 || exp >= 21) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += exp < 0 ? '-' : '+';
+    const int a = std::abs(exp);
+    if (a < 10) out += '0';
+    out += std::to_string(a);
+  } else if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exp - 1), '0');
+    out += digits;
+  } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
+    out += digits;
+    out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<size_t>(exp) + 1);
+    out += '.';
+    out.append(digits, static_cast<size_t>(exp) + 1);
+  }
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  while (!text.empty()) {
+    char32_t cp;
+    size_t n = Utf8SequenceLength(text, &cp);
+    if (n == 0) {
+      AppendHex(out, "\\x", static_cast<unsigned char>(text[0]), 2);
+      text.remove_prefix(1);
+      continue;
+    }
+    AppendQuotedRune(out, cp, '"');
+    text.remove_prefix(n);
+  }
+  out += '"';
+  return out;
+}
+
+std::string DefaultText(const FormatArg& arg) {
+  using Kind = FormatArg::Kind;
+  switch (arg.kind()) {
+    case Kind::kNil:
+      return "<nil>";
+    case Kind::kString:
+    case Kind::kError:
+      return arg.text();
+    case Kind::kSigned:
+      return std::to_string(arg.as_signed());
+    case Kind::kUnsigned:
+      return std::to_string(arg.as_unsigned());
+    case Kind::kFloat:
+      return ShortestFloat(arg.as_float(), arg.is_single_precision());
+    case Kind::kBool:
+      return arg.as_signed() ? "true" : "false";
+  }
+  return {};
+}
+
+std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16 * args.size());
+  const FormatArg* next = args.begin();
+  size_t i = 0;
+  while (i < format.size()) {
+    const size_t pct = format.find('%', i);
+    if (pct == std::string_view::npos) {
+      out.append(format, i);
+      break;
+    }
+    out.append(format, i, pct - i);
+    i = pct + 1;
+    // Flags, width and precision.
+    bool left = false;
+    while (i < format.size() && std::string_view("+-# 0").find(format[i]) != std::string_view::npos) {
+      if (format[i] == '-') left = true;
+      ++i;
+    }
+    size_t width = 0;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+      width = std::min<size_t>(width * 10 + static_cast<size_t>(format[i] - '0'), 1000000);
+      ++i;
+    }
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    }
+    if (i >= format.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    const char verb = format[i++];
+    if (verb == '%') {
+      out += '%';
+      continue;
+    }
+    std::string piece;
+    if (next == args.end()) {
+      piece = std::string("%!") + verb + "(MISSING)";
+    } else {
+      piece = FormatOne(verb, *next++);
+    }
+    if (piece.size() < width) {
+      const std::string pad(width - piece.size(), ' ');
+      piece = left ? piece + pad : pad + piece;
+    }
+    out += piece;
+  }
+  if (next != args.end()) {
+    out += "%!(EXTRA ";
+    for (bool first = true; next != args.end(); ++next, first = false) {
+      if (!first) out += ", ";
+      out += next->type_name();
+      out += '=';
+      out += DefaultText(*next);
+    }
+    out += ')';
+  }
+  return out;
+}
+
+}  // namespace common

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+namespace common {
+
+/// One argument of `Sprintf`: a value together with the type name that `%T`
+/// shows and that bad-verb markers quote.
+class FormatArg {
+ public:
+  enum class Kind { kNil, kString, kSigned, kUnsigned, kFloat, kBool, kError };
+
+  FormatArg() : kind_(Kind::kNil), type_("<nil>") {}
+  FormatArg(const char* s) : kind_(Kind::kString), type_("string"), text_(s ? s : "") {}
+  FormatArg(std::string_view s) : kind_(Kind::kString), type_("string"), text_(s) {}
+  FormatArg(const std::string& s) : kind_(Kind::kString), type_("string"), text_(s) {}
+  FormatArg(bool b) : kind_(Kind::kBool), type_("bool"), i_(b) {}
+  FormatArg(int v) : kind_(Kind::kSigned), type_("int"), i_(v) {}
+  FormatArg(long v) : kind_(Kind::kSigned), type_("int64"), i_(v) {}
+  FormatArg(long long v) : kind_(Kind::kSigned), type_("int64"), i_(v) {}
+  FormatArg(unsigned v) : kind_(Kind::kUnsigned), type_("uint"), u_(v) {}
+  FormatArg(unsigned long v) : kind_(Kind::kUnsigned), type_("uint64"), u_(v) {}
+  FormatArg(unsigned long long v) : kind_(Kind::kUnsigned), type_("uint64"), u_(v) {}
+  FormatArg(float v) : kind_(Kind::kFloat), type_("float32"), f_(v), single_(true) {}
+  FormatArg(double v) : kind_(Kind::kFloat), type_("float64"), f_(v) {}
+  FormatArg(const Error& e) : kind_(Kind::kError), type_("*errors.errorString"), text_(e.Message()) {}
+
+  /// The same value shown under another type name by `%T` (e.g. "int8", "*string").
+  FormatArg Named(std::string type_name) const {
+    FormatArg copy = *this;
+    copy.type_ = std::move(type_name);
+    return copy;
+  }
+
+  Kind kind() const { return kind_; }
+  const std::string& type_name() const { return type_; }
+  const std::string& text() const { return text_; }
+  int64_t as_signed() const { return i_; }
+  uint64_t as_unsigned() const { return u_; }
+  double as_float() const { return f_; }
+  bool is_single_precision() const { return single_; }
+
+ private:
+  Kind kind_;
+  std::string type_;
+  std::string text_;
+  int64_t i_ = 0;
+  uint64_t u_ = 0;
+  double f_ = 0;
+  bool single_ = false;
+};
+
+/// printf-style formatting with the verbs %s, %d, %v, %q, %T and %%, in the
+/// manner of Go's fmt package: a verb that does not fit its argument prints
+/// "%!d(string=text)", a missing argument "%!s(MISSING)", surplus arguments
+/// "%!(EXTRA type=value, ...)". Flags are accepted; width and "-" pad.
+/// The format is always treated as a format, also without arguments.
+std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> args = {});
+
+/// The default text form of a value (what %v prints).
+std::string DefaultText(const FormatArg& arg);
+
+/// A float in the shortest form that reads back to the same value, with an
+/// exponent only below 1e-4 or from 1e21 on ("3", "0.5", "1e+21", "+Inf").
+std::string ShortestFloat(double value, bool single_precision = false);
+
+/// A text in double quotes with Go's escapes (\n, \t, \", \\, \x.. for invalid bytes, ...).
+std::string Quote(std::string_view text);
+
+}  // namespace common

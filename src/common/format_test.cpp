@@ -1,0 +1,55 @@
+#include "common/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace common {
+namespace {
+
+struct FormatCase {
+  const char* name;
+  std::string got;
+  const char* want;
+};
+
+TEST(Sprintf, VerbsAndMarkers) {
+  const FormatCase cases[] = {
+      {"plain text", Sprintf("no verbs"), "no verbs"},
+      {"percent", Sprintf("100%%"), "100%"},
+      {"text", Sprintf("%s and %v", {"a", std::string("b")}), "a and b"},
+      {"integers", Sprintf("%d %v %d", {-3, 7u, 1LL << 40}), "-3 7 1099511627776"},
+      {"bool", Sprintf("%v", {true}), "true"},
+      {"error", Sprintf("x: %v", {Error("boom")}), "x: boom"},
+      {"type", Sprintf("%T %T %T", {"s", 1, 1.5}), "string int float64"},
+      {"named type", Sprintf("%T", {FormatArg(1).Named("int8")}), "int8"},
+      {"quote", Sprintf("%q", {"a\"b\n\x01\xff"}), "\"a\\\"b\\n\\x01\\xff\""},
+      {"quote unicode kept", Sprintf("%q", {"日本"}), "\"日本\""},
+      {"quoted rune", Sprintf("%q", {65}), "'A'"},
+      {"bad verb", Sprintf("%d", {"x"}), "%!d(string=x)"},
+      {"bad verb on int", Sprintf("%s", {5}), "%!s(int=5)"},
+      {"unknown verb", Sprintf("%z", {5}), "%!z(int=5)"},
+      {"missing", Sprintf("%s-%d", {"a"}), "a-%!d(MISSING)"},
+      {"extra", Sprintf("x", {"a", 2}), "x%!(EXTRA string=a, int=2)"},
+      {"no verb", Sprintf("end %"), "end %!(NOVERB)"},
+      {"width", Sprintf("[%5s|%-4d]", {"ab", 7}), "[   ab|7   ]"},
+      {"nil", Sprintf("%v %s", {FormatArg(), FormatArg()}), "<nil> %!s(<nil>)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(ShortestFloat, GoDefaultForm) {
+  const std::pair<double, const char*> cases[] = {
+      {3, "3"},           {0.5, "0.5"},         {1e21, "1e+21"},    {1e20, "100000000000000000000"},
+      {-2.25, "-2.25"},   {0.0001, "0.0001"},   {0.00001, "1e-05"}, {1.0 / 3, "0.3333333333333333"},
+      {0, "0"},           {123456789.5, "123456789.5"},
+      {std::numeric_limits<double>::infinity(), "+Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& [value, want] : cases) EXPECT_EQ(ShortestFloat(value), want) << want;
+  EXPECT_EQ(ShortestFloat(0.1f, true), "0.1");
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,71 @@
+#include "common/json_write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace json_write {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(JsonWrite, EscapesLikeTheHost) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"<a>&", R"("\u003ca\u003e\u0026")"},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\n\r\t\b\f\x01\x1f", R"("\n\r\t\u0008\u000c\u0001\u001f")"},
+      {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+      {"é日本", "\"é日本\""},
+      {"bad\xff\xc3", R"("bad\ufffd\ufffd")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // an encoded surrogate is not UTF-8
+      {"/", R"("/")"},
+  };
+  for (const auto& [in, want] : cases) {
+    std::string out;
+    AppendString(out, in);
+    EXPECT_EQ(out, want);
+  }
+}
+
+TEST(JsonWrite, NumbersLikeTheHost) {
+  const std::pair<Json, const char*> cases[] = {
+      {Json(30), "30"},         {Json(-1), "-1"},           {Json(18446744073709551615ULL), "18446744073709551615"},
+      {Json(3.0), "3"},         {Json(0.5), "0.5"},         {Json(1e21), "1e+21"},
+      {Json(1e20), "100000000000000000000"}, {Json(1e-7), "1e-7"}, {Json(0.000001), "0.000001"},
+      {Json(-0.0), "-0"},       {Json(1.5e-300), "1.5e-300"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(ToString(in), want);
+}
+
+TEST(JsonWrite, CompactAndPrettyLayouts) {
+  Json doc = Json::object();
+  doc["b"] = 1;
+  doc["a"] = Json::array({1, "x"});
+  doc["e"] = Json::object();
+  doc["l"] = Json::array();
+  doc["n"] = nullptr;
+  EXPECT_EQ(ToString(doc), R"({"b":1,"a":[1,"x"],"e":{},"l":[],"n":null})");
+  EXPECT_EQ(ToString(doc, {.pretty = true, .key_order = KeyOrder::kSorted}),
+            "{\n  \"a\": [\n    1,\n    \"x\"\n  ],\n  \"b\": 1,\n  \"e\": {},\n  \"l\": [],\n"
+            "  \"n\": null\n}");
+}
+
+TEST(JsonWrite, SortedOrderIsByBytesAtEveryLevel) {
+  Json doc = Json::object();
+  doc["b"] = Json::object({{"z", 1}, {"Z", 2}});
+  doc["B"] = true;
+  doc["é"] = false;
+  doc["a"] = false;
+  EXPECT_EQ(ToString(doc, {.key_order = KeyOrder::kSorted}),
+            R"({"B":true,"a":false,"b":{"Z":2,"z":1},"é":false})");
+}
+
+TEST(JsonWrite, NonFiniteNumbersFail) {
+  std::string out = "kept";
+  auto err = Write(Json(std::numeric_limits<double>::infinity()), {}, &out);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(out, "kept");
+}
+
+}  // namespace
+}  // namespace json_write

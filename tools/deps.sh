@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo need.
+# Idempotent: prints nothing and touches nothing when all are present.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config           # build
+  libpython3-dev python3-requests            # embedded interpreter and its HTTP package
+  nlohmann-json3-dev                         # JSON parsing
+  libcurl4-openssl-dev                       # REST transport
+  zlib1g-dev libicu-dev                      # catalogue decompression, Unicode facts
+  libgtest-dev libgmock-dev python3-pytest   # tests
+  openssl                                    # throw-away CA for the local stand-in service
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
