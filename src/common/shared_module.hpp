@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+#include "common/error.hpp"
+
+namespace common {
+
+/// The directory that holds the running program (resolved through
+/// /proc/self/exe), without a trailing slash; empty when it cannot be found.
+std::string ProgramDir();
+
+/// A shared module loaded at run time. Parts of the program that pull in
+/// heavy libraries (the interpreter, libcurl) live in such modules so that a
+/// start which does not need them never pays for loading them.
+class SharedModule {
+ public:
+  /// Loads `path` (dlopen, RTLD_NOW | RTLD_LOCAL). On failure the error
+  /// carries the loader's reason, e.g. a missing libpython.
+  static Result<SharedModule> Open(const std::string& path);
+
+  /// Loads `file_name` from the program's own directory.
+  static Result<SharedModule> OpenBesideProgram(const std::string& file_name);
+
+  SharedModule() = default;
+
+  /// The address of the C symbol `name`, or an error naming it.
+  Result<void*> Symbol(const char* name) const;
+
+  bool loaded() const { return handle_ != nullptr; }
+
+ private:
+  // The handle is never closed: a module stays loaded until the process ends.
+  void* handle_ = nullptr;
+};
+
+}  // namespace common
