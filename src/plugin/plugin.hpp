@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace plugin {
+
+class PluginContext;
+
+/// A version number; printed as "%d.%d.%d", also for 0.0.0.
+struct VersionType {
+  int64_t Major = 0;
+  int64_t Minor = 0;
+  int64_t Build = 0;
+
+  /// "Major.Minor.Build".
+  std::string String() const;
+};
+
+/// One option of a command.
+struct Flag {
+  std::string Name;
+  std::string Description;
+  bool HasValue = false;
+  bool Hidden = false;
+};
+
+/// One command of a plug-in. An absent `Flags` list is written as null in the
+/// metadata, an empty one as [].
+struct Command {
+  std::string Namespace;
+  std::string Name;
+  std::string Alias;
+  std::string Description;
+  std::string Usage;
+  std::optional<std::vector<Flag>> Flags;
+  bool Hidden = false;
+
+  /// Namespace and name joined by a blank, trimmed.
+  std::string FullName() const;
+  /// The full name, then the full alias name when an alias is set.
+  std::vector<std::string> FullNames() const;
+};
+
+/// A group of commands; a nested namespace is "parent child".
+struct Namespace {
+  std::string Name;
+  std::string Description;
+
+  /// The part of the name before its last blank, or "" without a blank.
+  std::string ParentName() const;
+};
+
+/// What a plug-in declares to the host.
+struct PluginMetadata {
+  std::string Name;
+  VersionType Version;
+  VersionType MinCliVersion;
+  std::optional<std::vector<plugin::Namespace>> Namespaces;
+  std::optional<std::vector<Command>> Commands;
+  /// Always replaced by the framework's own version before it is written.
+  VersionType SDKVersion;
+};
+
+/// The interface every plug-in object implements.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  /// The plug-in's metadata, built anew on every call.
+  virtual PluginMetadata GetMetadata() = 0;
+  /// Runs one command; `args` holds the command name first.
+  virtual void Run(PluginContext& context, const std::vector<std::string>& args) = 0;
+};
+
+/// The compact metadata document the host reads: fields in declared order,
+/// versions as objects, absent lists as null, no line break after it.
+common::Error MarshalMetadata(const PluginMetadata& metadata, std::string* out);
+
+}  // namespace plugin
