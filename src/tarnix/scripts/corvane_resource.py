@@ -1,0 +1,10 @@
+"""The façade that every command function receives."""
+
+from cluster import Clusters
+
+
+class Resource(object):
+    """Groups the operations a command may call."""
+
+    def __init__(self, client, region):
+        self.clusters = Clusters(client, region)

@@ -1,0 +1,323 @@
+"""The command shell: finds the service instance a command names and runs the command on it."""
+
+import argparse
+import json
+import sys
+from urllib.parse import quote
+
+import requests
+
+from apiclient import APIClient
+from exception import CorvaneException
+import service
+import corvane_resource as resource
+
+APP_VERSION = "1.0.0"
+
+DEFAULT_RESOURCE_ENDPOINT = "resource-controller.cloud.kestrix.com"
+DEFAULT_REGIONS = (
+    ("eu-gb", "corvane.eu-gb.kestrix.cloud:20000"),
+    ("us-south", "corvane.us-south.kestrix.cloud:20000"),
+)
+# A region endpoint written without a port is taken as plain HTTPS.
+DEFAULT_ENDPOINT_PORT = "443"
+
+AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
+CONFIG_INVALID = "config file is not a valid json file"
+RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
+
+# Command name prefix -> (elements the command needs, what becomes of the resource name).
+REWRITES = (
+    (("cluster-show", "user-list", "database-list"), 2, "replace"),
+    (("instance-", "log-list"), 3, "remove"),
+    (("log-get",), 4, "remove"),
+    (("user-create",), 4, "replace"),
+    (("user-show", "user-delete", "database-create", "database-delete"), 3, "replace"),
+)
+
+RESOURCE_NAME_LINES = (
+    "resource_name: The name of the service resource, list the names of",
+    "the service resources by \"nb resource service-instances\" command.",
+)
+
+_USER_FORMAT = "must be auth_db.user_name."
+
+# Command -> (summary, usage line, own argument lines, blanks of the last line).
+USAGES = {
+    "cluster-show": ("Show the details of a cluster",
+                     "nb corvane cluster-show <resource_name>", (), 12),
+    "user-list": ("List database users of a cluster",
+                  "nb corvane user-list <resource_name>", (), 12),
+    "database-list": ("List databases of a cluster",
+                      "nb corvane database-list <resource_name>", (), 12),
+    "instance-start": ("Start one of the instances in a cluster",
+                       "nb corvane instance-start <resource_name> <instance_id>",
+                       ("instance_id: The id of the instance to be started.",), 12),
+    "instance-stop": ("Stop one of the instances in a cluster",
+                      "nb corvane instance-stop <resource_name> <instance_id>",
+                      ("instance_id: The id of the instance to be stopped.",), 8),
+    "instance-restart": ("Restart one of the instances in a cluster",
+                         "nb corvane instance-restart <resource_name> <instance_id>",
+                         ("instance_id: The id of the instance to be restarted.",), 8),
+    "log-list": ("List the database log files of one database instance in a cluster",
+                 "nb corvane log-list <resource_name> <instance_id>",
+                 ("instance_id: The id of the instance of which log files will be listed.",), 12),
+    "log-get": ("Download a log file of the database instance in a cluster",
+                "nb corvane log-get <resource_name> <instance_id> <log_file_name>",
+                ("instance_id: The id of the instance of which log file will be downloaded.",
+                 "log_file_name: The name of the log file to be downloaded."), 8),
+    "user-create": ("Create a database user for a cluster",
+                    "nb corvane user-create <resource_name>  <auth_db.user_name> <password>"
+                    " [db_list]",
+                    ("auth_db.user_name: Authentication name (mandatory for MongoDB) and database"
+                     " user name.",
+                     "password: The password of the new user.",
+                     "db_list: An optional list of the user's auth DB, space separated."), 8),
+    "database-create": ("Create a database for a cluster",
+                        "nb corvane database-create <resource_name> <database_name>"
+                        " <collection_name>",
+                        ("database_name: The name of the new database.",
+                         "collection_name: Name of collection to create, mandatory for MongoDB"
+                         " but not needed for PostgreSQL."), 8),
+    "user-show": ("Show the detailed info of a user in a cluster",
+                  "nb corvane user-show <resource_name> <auth_db.user_name>",
+                  ("auth_db.user_name: The name of the user to be shown. The format",
+                   _USER_FORMAT), 8),
+    "user-delete": ("Delete a user from a database in a cluster",
+                    "nb corvane user-delete <resource_name> <auth_db.user_name>",
+                    ("auth_db.user_name: The name of the user to be deleted. The format",
+                     _USER_FORMAT), 8),
+    "database-delete": ("Delete a database on the given cluster",
+                        "nb corvane database-delete <resource_name> <database_name>",
+                        ("database_name: The name of the database to be deleted.",), 8),
+}
+
+
+def usage_text(command):
+    """The usage text of `command`, without its final line feed."""
+    entry = USAGES.get(command)
+    lines = ["Incorrect usage."]
+    if entry is None:
+        # Commands without a usage text of their own still show how they are called.
+        lines += [" " * 8 + "USAGE:",
+                  " " * 12 + "nb corvane %s <resource_name> [arguments...]" % command,
+                  " " * 8]
+        return "\n".join(lines)
+    summary, usage, own_lines, last_blanks = entry
+    lines += [" " * 8 + "NAME:", " " * 12 + "%s - %s" % (command, summary),
+              " " * 8 + "USAGE:", " " * 12 + usage,
+              " " * 8 + "ARGUMENTS:"]
+    lines += [" " * 12 + line for line in RESOURCE_NAME_LINES + own_lines]
+    lines.append(" " * last_blanks)
+    return "\n".join(lines)
+
+
+def pretty_json(value):
+    """The form in which answers are shown."""
+    return json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False, separators=(", ", ": "))
+
+
+class _VersionAction(argparse.Action):
+    """--version: the program name and version on standard error."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        kwargs["nargs"] = 0
+        super().__init__(option_strings, dest, **kwargs)
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        parser.exit(0, "%s %s\n" % (parser.prog, APP_VERSION))
+
+
+class ClientShell(object):
+    """One run of one command."""
+
+    def __init__(self, plugin_dir, iam_token, account_id, resource_group_id, pass_args,
+                 stdout=None, stderr=None):
+        self.plugin_dir = plugin_dir
+        self.iam_token = iam_token
+        self.account_id = account_id
+        self.resource_group_id = resource_group_id
+        self.config_file_name = plugin_dir + "/config.json"
+        self.nb_args = pass_args.split(",")
+        self.config_file = {}
+        self.subcommands = {}
+        self.parser = None
+        self._stdout = stdout
+        self._stderr = stderr
+
+    def _out(self):
+        return self._stdout if self._stdout is not None else sys.stdout
+
+    def _err(self):
+        return self._stderr if self._stderr is not None else sys.stderr
+
+    def app(self):
+        argv = list(self.nb_args)
+        for index, para in enumerate(argv):
+            text = self.decode(para)
+            if text is None:
+                raise CorvaneException("Cannot decode the parameter: %s" % para)
+            # An argument that is only valid GB18030 goes on as the text it stands for.
+            argv[index] = text
+        self.nb_args = list(argv)
+        self.check_too_few_argument(2)
+        host, port, cluster_id = self.get_cluster_info_from_service()
+
+        command = self.nb_args[0]
+        for prefixes, minimum, rewrite in REWRITES:
+            if command.startswith(prefixes):
+                self.check_too_few_argument(minimum)
+                if rewrite == "replace":
+                    argv[1] = cluster_id
+                else:
+                    del argv[1]
+                break
+
+        self.parser = self.get_parser(argv)
+        args = self.parser.parse_args(argv)
+
+        ssl_verify = self.plugin_dir + "/cert.pem"
+        if self.config_file.get("ssl_verify") is False:
+            ssl_verify = False
+        region = self.config_file.get("region", "eu-de")
+        token_words = self.iam_token.split(" ")
+        if len(token_words) < 2:
+            raise CorvaneException(AUTH_FAILED)
+        client = APIClient(host, port, self.account_id, ssl_verify, token_words[1])
+        response, parsed, message = args.func(resource.Resource(client, region), args)
+        self._print_outcome(response, parsed, message)
+
+    def _print_outcome(self, response, parsed, message):
+        if parsed:
+            message = pretty_json(parsed)
+        status = response.status_code
+        if not message and status < 400:
+            return
+        if status in (200, 202):
+            self._out().write("%d\n%s\n" % (status, message))
+            return
+        self._out().flush()
+        self._err().write("%d\n" % status)
+        self._err().flush()
+        # An error answer without a body must still fail; its reason phrase says why.
+        raise CorvaneException(message or response.reason or "")
+
+    @staticmethod
+    def decode(para, codecs=("utf-8", "gb18030")):
+        """The text of `para` in the first of `codecs` that accepts its bytes, or None."""
+        try:
+            raw = para.encode("utf-8", "surrogateescape")
+        except UnicodeEncodeError:
+            return None
+        for codec in codecs:
+            try:
+                return raw.decode(codec)
+            except UnicodeDecodeError:
+                continue
+        return None
+
+    def check_too_few_argument(self, number):
+        if len(self.nb_args) < number:
+            self.print_help_message(self.nb_args[0])
+            raise CorvaneException("Too few argument")
+
+    def print_help_message(self, command):
+        self._out().write(usage_text(command) + "\n")
+
+    def _read_nb_config_file(self):
+        try:
+            with open(self.config_file_name, "rb") as stream:
+                data = stream.read()
+        except OSError:
+            data = None
+        config = {}
+        if data is not None:
+            try:
+                config = json.loads(data)
+            except ValueError:
+                raise CorvaneException(CONFIG_INVALID) from None
+            if not isinstance(config, dict):
+                raise CorvaneException(CONFIG_INVALID)
+        config.setdefault("resource_endpoint", DEFAULT_RESOURCE_ENDPOINT)
+        regions = config.setdefault("corvane_target_regions", {})
+        if not isinstance(regions, dict):
+            raise CorvaneException(
+                "config file: \"corvane_target_regions\" must be an object of region endpoints")
+        for region, endpoint in DEFAULT_REGIONS:
+            regions.setdefault(region, endpoint)
+        config.setdefault("ssl_verify", True)
+        self.config_file = config
+
+    def _resource_instances(self):
+        url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
+            self.config_file["resource_endpoint"], quote(self.resource_group_id, safe=""))
+        response = requests.get(url, headers={"Authorization": self.iam_token})
+        if response.status_code == 401:
+            raise CorvaneException(AUTH_FAILED)
+        if response.status_code != 200:
+            raise CorvaneException("%s\nStatus : %d %s" % (
+                RESOURCE_INFO_FAILED, response.status_code, response.reason))
+        try:
+            resources = response.json()["resources"]
+        except (ValueError, KeyError, TypeError):
+            resources = None
+        if not isinstance(resources, list):
+            raise CorvaneException(
+                "%s\nThe answer holds no list of resources" % RESOURCE_INFO_FAILED)
+        return resources
+
+    def get_cluster_info_from_service(self):
+        name = self.nb_args[1]
+        self._read_nb_config_file()
+        resources = self._resource_instances()
+        if not name:
+            raise CorvaneException("Cluster name must be given.")
+
+        regions = self.config_file["corvane_target_regions"]
+        cluster_id = region = endpoint = None
+        # No early exit: of several instances with one name the last one counts.
+        for record in resources:
+            if isinstance(record, dict) and record.get("name") == name:
+                cluster_id = record.get("guid")
+                region = record.get("region_id")
+                endpoint = regions.get(region) if isinstance(region, str) else None
+        if not cluster_id or not isinstance(cluster_id, str):
+            raise CorvaneException(
+                "Can not finish the operation on %s, no such service was found.\n" % name)
+        if not endpoint or not isinstance(endpoint, str):
+            raise CorvaneException("Service %s has invalid region %s"
+                                   % (name, "" if region is None else region))
+        parts = endpoint.split(":")
+        port = parts[1] if len(parts) > 1 else DEFAULT_ENDPOINT_PORT
+        return parts[0], port, cluster_id
+
+    def get_parser(self, argv):
+        parser = argparse.ArgumentParser(
+            prog="tarnix", description="Kestrix Cloud Sealguard Corvane API Client %s" % APP_VERSION,
+            add_help=False)
+        parser.add_argument("--version", action=_VersionAction, help=argparse.SUPPRESS)
+        subparsers = parser.add_subparsers(metavar="<subcommand>")
+        self.subcommands = {}
+        self._find_actions(subparsers, service)
+        self._find_actions(subparsers, self)
+        return parser
+
+    def _find_actions(self, subparsers, actions_module):
+        for attr in (a for a in dir(actions_module) if a.startswith("do_")):
+            command = attr[3:].replace("_", "-")
+            callback = getattr(actions_module, attr)
+            desc = callback.__doc__ or ""
+            help_text = desc.strip().split("\n")[0].strip()
+            subparser = subparsers.add_parser(command, help=help_text, description=desc,
+                                              add_help=False)
+            subparser.add_argument("-h", "--help", action="help", help=argparse.SUPPRESS)
+            for args, kwargs in getattr(callback, "arguments", []):
+                subparser.add_argument(*args, **kwargs)
+            subparser.set_defaults(func=callback)
+            self.subcommands[command] = subparser
+
+
+if __name__ == "__main__":
+    sys.path.append(Nb_plugin_dir)  # noqa: F821 (published by the bridge)
+    ClientShell(Nb_plugin_dir, IAM_token, User_account_id,  # noqa: F821
+                Resrouce_group_id, Nb_pass_args).app()  # noqa: F821
