@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace json_write {
 namespace {
 
@@ -108,36 +110,6 @@ class Writer {
   std::string& out_;
 };
 
-// Length of a valid UTF-8 sequence starting at s[i], or 0.
-size_t ValidSequence(std::string_view s, size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  size_t len;
-  unsigned cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return len;
-}
-
 }  // namespace
 
 void AppendString(std::string& out, std::string_view s) {
@@ -171,7 +143,7 @@ void AppendString(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    const size_t n = ValidSequence(s, i);
+    const size_t n = common::Utf8SequenceLength(s, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -1,0 +1,27 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace file_helpers {
+
+/// Whether the file system has an entry at `path`, following links; a
+/// directory counts. Every failure to ask (missing, no access) means false.
+bool FileExists(const std::string& path);
+
+/// The shortest path equal to `path` by lexical processing: no doubled
+/// separators, no "." parts, ".." resolved where possible, no trailing
+/// separator; "." for an empty path.
+std::string Clean(std::string_view path);
+
+/// All but the last element of `path`, cleaned: "/a/b" gives "/a", "b" gives ".".
+std::string Dir(std::string_view path);
+
+/// The last element of `path`, after trailing separators are dropped.
+std::string Base(std::string_view path);
+
+/// The non-empty `parts` joined with "/" and cleaned; empty when every part
+/// is empty.
+std::string Join(std::initializer_list<std::string_view> parts);
+
+}  // namespace file_helpers

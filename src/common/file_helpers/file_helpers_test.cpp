@@ -1,0 +1,61 @@
+#include "common/file_helpers/file_helpers.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace file_helpers {
+namespace {
+
+TEST(FileHelpers, CleanIsLexical) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "."},          {"a/b", "a/b"},       {"a//b/", "a/b"},   {"./a/./b/.", "a/b"},
+      {"a/../b", "b"},    {"a/b/../../..", ".."}, {"../../a", "../../a"}, {"/../a", "/a"},
+      {"/", "/"},         {"//a", "/a"},        {"a/..", "."},      {"abc/def/../../..", ".."},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Clean(in), want) << in;
+}
+
+TEST(FileHelpers, JoinSkipsEmptyPartsAndCleans) {
+  EXPECT_EQ(Join({"/home/u/", ".nimbra"}), "/home/u/.nimbra");
+  EXPECT_EQ(Join({"", ".nimbra"}), ".nimbra");
+  EXPECT_EQ(Join({"", ""}), "");
+  EXPECT_EQ(Join({"/a", "plugins", "../../x"}), "/x");
+  EXPECT_EQ(Join({"C:", ".nimbra"}), "C:/.nimbra");
+}
+
+TEST(FileHelpers, DirAndBase) {
+  EXPECT_EQ(Dir("/a/b/config.json"), "/a/b");
+  EXPECT_EQ(Dir("/config.json"), "/");
+  EXPECT_EQ(Dir("config.json"), ".");
+  EXPECT_EQ(Dir("a//b"), "a");
+  EXPECT_EQ(Base("/a/b/config.json"), "config.json");
+  EXPECT_EQ(Base("/a/b/"), "b");
+  EXPECT_EQ(Base("/"), "/");
+  EXPECT_EQ(Base(""), ".");
+}
+
+TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
+  char tmpl[] = "/tmp/file_helpers_testXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string file = dir + "/f";
+  std::ofstream(file) << "x";
+  ASSERT_EQ(symlink("missing", (dir + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("f", (dir + "/link").c_str()), 0);
+
+  EXPECT_TRUE(FileExists(dir));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_TRUE(FileExists(dir + "/link"));
+  EXPECT_FALSE(FileExists(dir + "/dangling"));
+  EXPECT_FALSE(FileExists(dir + "/none"));
+  EXPECT_FALSE(FileExists(file + "/below-a-file"));
+
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+}  // namespace file_helpers

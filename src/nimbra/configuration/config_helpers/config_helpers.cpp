@@ -1,0 +1,60 @@
+#include "nimbra/configuration/config_helpers/config_helpers.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "common/file_helpers/file_helpers.hpp"
+
+namespace config_helpers {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string& TmpDir() {
+  static std::string dir;
+  return dir;
+}
+
+// mkdir -p; failures are the caller's to ignore.
+void MakeDirs(const std::string& dir, mode_t mode) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) return;
+  const std::string parent = file_helpers::Dir(dir);
+  if (parent != dir) MakeDirs(parent, mode);
+  ::mkdir(dir.c_str(), mode);
+}
+
+}  // namespace
+
+std::string UserHomeDir() {
+  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
+  if (home.empty()) home = Env("USERPROFILE");
+  // The two rules above are the Windows ones; elsewhere HOME names the home.
+  if (home.empty()) home = Env("HOME");
+  return home;
+}
+
+std::string ConfigDir() {
+  const std::string base = Env("NIMBRA_HOME");
+  return file_helpers::Join({base.empty() ? UserHomeDir() : base, ".nimbra"});
+}
+
+std::string ConfigFilePath() { return file_helpers::Join({ConfigDir(), "config.json"}); }
+std::string PluginRepoDir() { return file_helpers::Join({ConfigDir(), "plugins"}); }
+std::string PluginDir(std::string_view name) { return file_helpers::Join({PluginRepoDir(), name}); }
+std::string CFHome() { return ConfigDir(); }
+std::string CFConfigDir() { return file_helpers::Join({CFHome(), ".cf"}); }
+std::string CFConfigFilePath() { return file_helpers::Join({CFConfigDir(), "config.json"}); }
+
+void InitLocations() {
+  TmpDir() = file_helpers::Join({ConfigDir(), "tmp"});
+  MakeDirs(TmpDir(), 0755);
+}
+
+const std::string& NimbraTmpDir() { return TmpDir(); }
+
+}  // namespace config_helpers

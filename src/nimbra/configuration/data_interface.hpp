@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+
+namespace configuration {
+
+/// Something that turns itself into the bytes of a file and back.
+class DataInterface {
+ public:
+  virtual ~DataInterface() = default;
+  /// The bytes to write. May update the record (e.g. stamp a format version).
+  virtual common::Result<std::string> Marshal() = 0;
+  /// Fills the record from `bytes`.
+  virtual common::Error Unmarshal(std::string_view bytes) = 0;
+};
+
+}  // namespace configuration

@@ -1,0 +1,237 @@
+#include "nimbra/configuration/disk_persistor.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "common/json_fields.hpp"
+
+namespace configuration {
+namespace {
+
+// A small record that decodes and encodes through its field table.
+struct Record : DataInterface {
+  std::string Name = "default";
+  int64_t Count = 0;
+  bool fail_marshal = false;
+
+  static constexpr auto Fields() {
+    return std::tuple{json_fields::Key("Name", &Record::Name),
+                      json_fields::Key("Count", &Record::Count)};
+  }
+  common::Result<std::string> Marshal() override {
+    if (fail_marshal) return {{}, common::Error("marshal failed")};
+    return json_fields::Marshal(*this, json_fields::kPretty);
+  }
+  common::Error Unmarshal(std::string_view bytes) override {
+    return json_fields::Unmarshal(bytes, *this);
+  }
+};
+
+constexpr const char* kDefaults = "{\n  \"Name\": \"default\",\n  \"Count\": 0\n}";
+
+class DiskPersistorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/disk_persistor_testXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    chmod(root_.c_str(), 0755);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  // Names in `dir`, to see that no temporary file is left behind.
+  static std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string root_;
+};
+
+TEST_F(DiskPersistorTest, LoadIntoAMissingDirectoryCreatesItAndWritesTheDefaults) {
+  const std::string dir = root_ + "/a/b";
+  DiskPersistor p(dir + "/config.json");
+  EXPECT_FALSE(p.Exists());
+  Record r;
+  EXPECT_FALSE(p.Load(r));
+  EXPECT_EQ(Mode(root_ + "/a"), 0700u);
+  EXPECT_EQ(Mode(dir), 0700u);
+  EXPECT_EQ(Mode(dir + "/config.json"), 0600u);
+  EXPECT_EQ(Read(dir + "/config.json"), kDefaults);
+  EXPECT_TRUE(p.Exists());
+}
+
+TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
+  struct Case {
+    const char* content;
+    const char* want_file;
+    const char* want_name;
+  };
+  const Case cases[] = {
+      {"{\"Name\": \"x\", ", kDefaults, "default"},  // broken JSON: replaced by the record
+      {"{\"Name\": \"x\", \"Count\": \"3\"}", "{\n  \"Name\": \"x\",\n  \"Count\": 0\n}", "x"},
+      {"", kDefaults, "default"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = root_ + "/config.json";
+    Write(path, c.content);
+    chmod(path.c_str(), 0640);
+    Record r;
+    EXPECT_FALSE(DiskPersistor(path).Load(r)) << c.content;
+    EXPECT_EQ(r.Name, c.want_name);
+    EXPECT_EQ(Read(path), c.want_file);
+    EXPECT_EQ(Mode(path), 0640u);  // a repaired file keeps its mode
+  }
+}
+
+TEST_F(DiskPersistorTest, LoadOfAGoodFileWritesNothing) {
+  const std::string path = root_ + "/config.json";
+  const std::string content = "{\"Count\":7,\"Other\":true}";
+  Write(path, content);
+  Record r;
+  EXPECT_FALSE(DiskPersistor(path).Load(r));
+  EXPECT_EQ(r.Count, 7);
+  EXPECT_EQ(Read(path), content);
+}
+
+// Runs `body` in a child process that file modes apply to (root's override
+// dropped); returns the child's exit status.
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "{\"Name\":\"secret\"}");
+  chmod(path.c_str(), 0000);
+  const int status = RunUnprivileged([&] {
+    Record r;
+    const auto err = DiskPersistor(path).Load(r);
+    if (err.Kind() != common::ErrorKind::kPermissionDenied) return 1;
+    return err.Message() == "open " + path + ": permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(path), "{\"Name\":\"secret\"}");
+
+  // Also when the directory cannot be created.
+  chmod(root_.c_str(), 0555);
+  const int dir_status = RunUnprivileged([&] {
+    Record r;
+    const auto err = DiskPersistor(root_ + "/sub/config.json").Load(r);
+    return err.Kind() == common::ErrorKind::kPermissionDenied ? 0 : 1;
+  });
+  chmod(root_.c_str(), 0755);
+  EXPECT_EQ(dir_status, 0);
+}
+
+TEST_F(DiskPersistorTest, ADirectoryInPlaceOfTheFileFails) {
+  const std::string path = root_ + "/config.json";
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  DiskPersistor p(path);
+  EXPECT_TRUE(p.Exists());
+  Record r;
+  const auto err = p.Load(r);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Message().find(path), std::string::npos);
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(DiskPersistorTest, SaveNeverCreatesDirectories) {
+  Record r;
+  const auto err = DiskPersistor(root_ + "/none/config.json").Save(r);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Kind(), common::ErrorKind::kNotExist);
+  EXPECT_TRUE(Entries(root_).empty());
+}
+
+TEST_F(DiskPersistorTest, SaveKeepsTheModeOfAnExistingFile) {
+  const std::string path = root_ + "/config.json";
+  Record r;
+  ASSERT_FALSE(DiskPersistor(path).Save(r));
+  EXPECT_EQ(Mode(path), 0600u);
+  chmod(path.c_str(), 0644);
+  r.Name = "<changed>";
+  ASSERT_FALSE(DiskPersistor(path).Save(r));
+  EXPECT_EQ(Mode(path), 0644u);
+  EXPECT_EQ(Read(path), "{\n  \"Name\": \"\\u003cchanged\\u003e\",\n  \"Count\": 0\n}");
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(DiskPersistorTest, SaveThroughALinkReplacesTheFileItNames) {
+  const std::string real = root_ + "/real.json";
+  Write(real, "{}");
+  ASSERT_EQ(symlink("real.json", (root_ + "/config.json").c_str()), 0);
+  Record r;
+  ASSERT_FALSE(DiskPersistor(root_ + "/config.json").Save(r));
+  struct stat st;
+  ASSERT_EQ(lstat((root_ + "/config.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Read(real), kDefaults);
+}
+
+TEST_F(DiskPersistorTest, AFailedMarshalLeavesTheFileUntouched) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "old");
+  Record r;
+  r.fail_marshal = true;
+  EXPECT_EQ(DiskPersistor(path).Save(r).Message(), "marshal failed");
+  EXPECT_EQ(Read(path), "old");
+}
+
+TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "old");
+  Record r;
+  r.Name = std::string(4096, 'x');
+  // Writes past 1 KiB fail (EFBIG) as a full disk would.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = {1024, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  const auto err = DiskPersistor(path).Save(r);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("write " + path + ": ", 0), 0u) << err.Message();
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+}
+
+}  // namespace
+}  // namespace configuration

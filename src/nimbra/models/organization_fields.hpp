@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "common/json_fields.hpp"
+#include "nimbra/models/quota_fields.hpp"
+
+namespace models {
+
+/// A Cloud Foundry organisation.
+struct OrganizationFields {
+  std::string GUID;
+  std::string Name;
+  QuotaFields QuotaDefinition;
+
+  bool operator==(const OrganizationFields&) const = default;
+  /// JSON layout.
+  static constexpr auto Fields() {
+    using json_fields::Key;
+    using O = OrganizationFields;
+    return std::tuple{Key("GUID", &O::GUID), Key("Name", &O::Name),
+                      Key("QuotaDefinition", &O::QuotaDefinition)};
+  }
+};
+
+}  // namespace models

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace models {
+
+/// A region of the cloud. The core configuration stores its fields flat
+/// (`RegionID`, `Region`, `RegionType`), so it has no JSON layout of its own.
+struct Region {
+  std::string ID;
+  std::string Name;
+  std::string Type;
+
+  bool operator==(const Region&) const = default;
+};
+
+}  // namespace models

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "common/json_fields.hpp"
+
+namespace models {
+
+/// A Cloud Foundry space.
+struct SpaceFields {
+  std::string GUID;
+  std::string Name;
+  bool AllowSSH = false;
+
+  bool operator==(const SpaceFields&) const = default;
+  /// JSON layout.
+  static constexpr auto Fields() {
+    using json_fields::Key;
+    return std::tuple{Key("GUID", &SpaceFields::GUID), Key("Name", &SpaceFields::Name),
+                      Key("AllowSSH", &SpaceFields::AllowSSH)};
+  }
+};
+
+}  // namespace models
