@@ -1,20 +1,19 @@
 #pragma once
-#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/format.hpp"
+#include "i18n/bundle.hpp"
+#include "i18n/template.hpp"
 
 namespace i18n {
 
-/// Template data of a translation call: "{{.Key}}" in a translation is
-/// replaced by the default text form of the value stored under "Key". A value
-/// under "Count" also selects the plural form.
-using TemplateData = std::map<std::string, common::FormatArg>;
-
-/// A translation function: English message ID (and optional data) to text.
-using TranslateFunc = std::function<std::string(const std::string& id, const TemplateData& data)>;
+// TemplateData (i18n/template.hpp): "{{.Key}}" in a translation is replaced
+// by the default text form of the value stored under "Key"; a value under
+// "Count" (an integer, or a text holding a decimal number) also selects the
+// plural form. TranslateFunc (i18n/bundle.hpp): ID and data to text.
 
 /// Translates `id` with the process-wide translation function. Until start-up
 /// has run this returns `id` unchanged.
@@ -29,5 +28,15 @@ TranslateFunc Tfunc(const std::vector<std::string>& sources);
 
 /// Start-up: loads the American English catalogue and sets T to it.
 void Init();
+
+/// Loads one carried catalogue into the process-wide store; on failure prints
+/// why to standard error and ends the process with status 2.
+void loadAsset(const std::string& name);
+
+/// Locale key ("de-de", "zh-hant", ...) to the asset name of its catalogue.
+std::map<std::string, std::string> supportedLocales();
+
+/// "_" replaced by "-", then lower case ("zh_Hant" -> "zh-hant").
+std::string normalizeLocale(std::string_view text);
 
 }  // namespace i18n

@@ -1,0 +1,110 @@
+#include "i18n/i18n.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "i18n/language.hpp"
+#include "i18n/resources/resources.hpp"
+
+namespace i18n {
+namespace {
+
+constexpr const char kDefaultLocale[] = "en_US";
+constexpr const char kDefaultAsset[] = "i18n/resources/en_US.all.json";
+constexpr std::string_view kAssetSuffix = ".all.json";
+
+TranslateFunc& Current() {
+  static TranslateFunc f;
+  return f;
+}
+
+// Only a faulty build can get here: the catalogues are part of the program.
+[[noreturn]] void Stop(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(2);
+}
+
+TranslateFunc MustTfunc(const std::string& locale) {
+  auto f = DefaultBundle().Tfunc(locale);
+  if (f.err) Stop(f.err.Message());
+  return std::move(f.value);
+}
+
+TranslateFunc DefaultTfunc() {
+  // Start-up loads the English catalogue; a caller that runs earlier still
+  // gets filled templates rather than raw IDs.
+  auto f = DefaultBundle().Tfunc(kDefaultLocale);
+  if (!f.err) return std::move(f.value);
+  loadAsset(kDefaultAsset);
+  return MustTfunc(kDefaultLocale);
+}
+
+}  // namespace
+
+std::string T(const std::string& id, const TemplateData& data) {
+  const auto& f = Current();
+  return f ? f(id, data) : id;
+}
+
+void SetT(TranslateFunc f) { Current() = std::move(f); }
+
+std::string normalizeLocale(std::string_view text) { return NormalizeTag(text); }
+
+std::map<std::string, std::string> supportedLocales() {
+  std::map<std::string, std::string> locales;
+  for (const std::string& name : resources::AssetNames()) {
+    std::string_view base = name;
+    base.remove_prefix(std::min(base.size(), base.find_last_of('/') + 1));
+    if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
+    locales.emplace(normalizeLocale(base), name);
+  }
+  return locales;
+}
+
+void loadAsset(const std::string& name) {
+  auto bytes = resources::Asset(name);
+  if (bytes.err) {
+    Stop(common::Sprintf("Could not load asset '%s': %s", {name, bytes.err.Message()}));
+  }
+  if (auto err = DefaultBundle().ParseTranslationFileBytes(name, bytes.value)) {
+    Stop(common::Sprintf("Could not load translations '%s': %s", {name, err.Message()}));
+  }
+}
+
+TranslateFunc Tfunc(const std::vector<std::string>& sources) {
+  TranslateFunc default_func = DefaultTfunc();
+  const auto supported = supportedLocales();
+  for (const std::string& source : sources) {
+    if (source.empty()) continue;
+    if (source == kDefaultLocale) return default_func;
+    for (std::string tag : ParseLanguages(source)) {
+      // The region names of Chinese stand for its two scripts.
+      if (tag == "zh-cn" || tag == "zh-sg") {
+        tag = "zh-hans";
+      } else if (tag == "zh-hk" || tag == "zh-tw") {
+        tag = "zh-hant";
+      }
+      std::vector<std::string> matching = MatchingTags(tag);
+      std::sort(matching.begin(), matching.end());
+      // Longest first: "de-at" before "de".
+      for (auto m = matching.rbegin(); m != matching.rend(); ++m) {
+        for (const auto& [key, asset] : supported) {
+          if (!key.starts_with(*m)) continue;
+          loadAsset(asset);
+          return MustTfunc(key);
+        }
+      }
+    }
+  }
+  return default_func;
+}
+
+void Init() {
+  loadAsset(kDefaultAsset);
+  SetT(Tfunc({kDefaultLocale}));
+}
+
+}  // namespace i18n
