@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/error.hpp"
 #include "common/json_write.hpp"
@@ -51,7 +50,9 @@ constexpr Field<Record, Value> KeyOmitEmpty(std::string_view key, Value Record::
 /// A record with a field table: `static constexpr auto Fields()` returns a
 /// tuple of `Field`s in the order they are written.
 template <typename T>
-concept Record = requires { T::Fields(); };
+concept Record = requires {
+  T::Fields();
+};
 
 /// Pretty layout of the configuration files, keys in declared order.
 inline constexpr json_write::Options kPretty{.pretty = true};

@@ -27,8 +27,8 @@ struct Outer {
   std::optional<std::vector<Inner>> List;
 
   static constexpr auto Fields() {
-    return std::tuple{Key("Text", &Outer::Text),   Key("Flag", &Outer::Flag),
-                      Key("Count", &Outer::Count), Key("Size", &Outer::Size),
+    return std::tuple{Key("Text", &Outer::Text),     Key("Flag", &Outer::Flag),
+                      Key("Count", &Outer::Count),   Key("Size", &Outer::Size),
                       Key("Nested", &Outer::Nested), Key("List", &Outer::List)};
   }
 };
@@ -88,7 +88,7 @@ TEST(JsonFields, KeysMatchExactlyElseCaseInsensitively) {
   EXPECT_TRUE(o.Flag);
   EXPECT_EQ(o.Nested.ID, "g");
   EXPECT_EQ(o.Nested.Name, "n");
-  EXPECT_EQ(o.Size, 3u);   // the long s folds to s
+  EXPECT_EQ(o.Size, 3u);  // the long s folds to s
   EXPECT_EQ(o.Count, 4);
 
   // Later keys win, whichever way they matched.
@@ -116,8 +116,7 @@ TEST(JsonFields, NullKeepsValuesButEmptiesLists) {
   o.Count = 9;
   o.Nested = {"g", "n", true};
   o.List = std::vector<Inner>{{}};
-  ASSERT_FALSE(Unmarshal(
-      R"({"Text":null,"Flag":null,"Count":null,"Nested":null,"List":null})", o));
+  ASSERT_FALSE(Unmarshal(R"({"Text":null,"Flag":null,"Count":null,"Nested":null,"List":null})", o));
   EXPECT_EQ(o.Text, "keep");
   EXPECT_TRUE(o.Flag);
   EXPECT_EQ(o.Count, 9);

@@ -16,11 +16,11 @@ TEST(UnicodeCase, EqualFoldUsesSimpleFolding) {
       {"kelvin", "\u212Aelvin", true},  // Kelvin sign
       {"s", "\u017F", true},            // long s
       {"Ärger", "äRGER", true},
-      {"ΣΑΣ", "σας", true},             // final sigma folds with sigma
-      {"straße", "STRASSE", false},     // full folding only
+      {"ΣΑΣ", "σας", true},          // final sigma folds with sigma
+      {"straße", "STRASSE", false},  // full folding only
       {"a", "ab", false},
       {"", "", true},
-      {"\xff", "\xfe", true},           // both invalid, both U+FFFD
+      {"\xff", "\xfe", true},  // both invalid, both U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }

@@ -12,9 +12,9 @@ namespace {
 
 TEST(FileHelpers, CleanIsLexical) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "."},          {"a/b", "a/b"},       {"a//b/", "a/b"},   {"./a/./b/.", "a/b"},
-      {"a/../b", "b"},    {"a/b/../../..", ".."}, {"../../a", "../../a"}, {"/../a", "/a"},
-      {"/", "/"},         {"//a", "/a"},        {"a/..", "."},      {"abc/def/../../..", ".."},
+      {"", "."},       {"a/b", "a/b"},         {"a//b/", "a/b"},       {"./a/./b/.", "a/b"},
+      {"a/../b", "b"}, {"a/b/../../..", ".."}, {"../../a", "../../a"}, {"/../a", "/a"},
+      {"/", "/"},      {"//a", "/a"},          {"a/..", "."},          {"abc/def/../../..", ".."},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Clean(in), want) << in;
 }
