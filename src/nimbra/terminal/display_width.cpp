@@ -1,0 +1,90 @@
+#include "nimbra/terminal/display_width.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <string>
+
+#include "nimbra/terminal/color.hpp"
+#include "nimbra/terminal/console.hpp"
+
+namespace terminal {
+namespace {
+
+struct Range {
+  char32_t first, last;
+};
+
+// The wide ranges of the classic wcwidth; emoji and later additions are not in it.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0x303E},   {0x3040, 0xA4CF},
+    {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+bool InRanges(char32_t c, const Range* begin, const Range* end) {
+  for (const Range* r = begin; r != end; ++r) {
+    if (c >= r->first && c <= r->last) return true;
+  }
+  return false;
+}
+
+bool IsZeroWidth(char32_t c) {
+  // Hangul medial vowels and final consonants join the preceding syllable.
+  if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0x200B && c <= 0x200F)) return true;
+  // The soft hyphen is a format character that terminals show.
+  if (c == 0x00AD) return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_FORMAT_CHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int RuneWidth(char32_t c, bool ambiguous_wide) {
+  if (c == 0) return 0;
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 1;
+  if (IsZeroWidth(c)) return 0;
+  if (ambiguous_wide &&
+      u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH) == U_EA_AMBIGUOUS) {
+    return 2;
+  }
+  if (InRanges(c, std::begin(kWide), std::end(kWide))) return 2;
+  return 1;
+}
+
+bool AmbiguousIsWide() {
+  switch (OutputCodePage()) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 51932:
+      return true;
+    default:
+      return false;
+  }
+}
+
+size_t DisplayWidth(std::string_view text) {
+  const std::string plain = Decolorize(text);
+  const bool ambiguous_wide = AmbiguousIsWide();
+  const auto* s = reinterpret_cast<const uint8_t*>(plain.data());
+  const auto length = static_cast<int32_t>(plain.size());
+  size_t width = 0;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    // An invalid byte shows as the replacement character.
+    if (c < 0) c = 0xFFFD;
+    width += static_cast<size_t>(RuneWidth(static_cast<char32_t>(c), ambiguous_wide));
+  }
+  return width;
+}
+
+}  // namespace terminal

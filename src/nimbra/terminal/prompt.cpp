@@ -1,0 +1,214 @@
+#include "nimbra/terminal/prompt.hpp"
+
+#include <charconv>
+
+#include "common/format.hpp"
+#include "i18n/i18n.hpp"
+#include "nimbra/terminal/color.hpp"
+#include "nimbra/terminal/console.hpp"
+#include "nimbra/terminal/input_errors.hpp"
+
+namespace terminal {
+namespace {
+
+constexpr int kInterruptExitStatus = 2;
+
+// White space as Unicode defines it, in UTF-8; answers are trimmed of it.
+constexpr std::string_view kSpaces[] = {
+    "\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
+    "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
+    "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
+};
+
+std::string TrimSpace(std::string_view s) {
+  for (bool trimmed = true; trimmed && !s.empty();) {
+    trimmed = false;
+    for (std::string_view space : kSpaces) {
+      if (s.starts_with(space)) {
+        s.remove_prefix(space.size());
+        trimmed = true;
+      }
+      if (s.ends_with(space)) {
+        s.remove_suffix(space.size());
+        trimmed = true;
+      }
+    }
+  }
+  return std::string(s);
+}
+
+std::string Complaint(const common::Error& err) {
+  if (IsInputError(err, InputError::kEmpty)) return i18n::T("Please enter value.");
+  if (IsInputError(err, InputError::kNotNumber)) return i18n::T("Please enter a valid number.");
+  if (IsInputError(err, InputError::kNotFloatNumber)) {
+    return i18n::T("Please enter a valid floating number.");
+  }
+  if (IsInputError(err, InputError::kNotBool)) {
+    return i18n::T("Please enter 'y', 'n', 'yes' or 'no'.");
+  }
+  return err.Message();
+}
+
+common::Error ReadFailed(const common::Error& err) {
+  return common::Error(i18n::T("Could not read from input: ") + err.Message());
+}
+
+}  // namespace
+
+Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
+               std::shared_ptr<ByteReader> reader, std::shared_ptr<ByteWriter> writer)
+    : Reader(std::move(reader)),
+      Writer(std::move(writer)),
+      message(std::move(message)),
+      choices(std::move(choices)),
+      options(std::move(options)) {}
+
+common::Error Prompt::Resolve(const Destination& destination) {
+  return choices.empty() ? resolveSingle(destination) : resolveChoices(destination);
+}
+
+common::Result<std::string> Prompt::singlePrompt(const Destination& destination) const {
+  if (common::Error err = checkDestination(destination)) {
+    return {{}, common::Error(common::Sprintf("%s (%v)", {message, err}))};
+  }
+  if (options.HideDefault) return {message, {}};
+  const common::FormatArg current = CurrentValue(destination);
+  if (current.kind() == common::FormatArg::Kind::kBool) {
+    if (options.Required) return {message + " [y/n]", {}};
+    return {message + (current.as_signed() ? " [Y/n]" : " [y/N]"), {}};
+  }
+  if (options.Required) return {message, {}};
+  return {common::Sprintf("%s (%v)", {message, current}), {}};
+}
+
+common::Error Prompt::resolveSingle(const Destination& destination) {
+  const auto question = singlePrompt(destination);
+  if (question.err) return question.err;
+  for (;;) {
+    const auto answer = read(question.value);
+    if (answer.err) return ReadFailed(answer.err);
+    common::Error err;
+    if (!answer.value.empty()) {
+      if (options.ValidateFunc) err = options.ValidateFunc(answer.value);
+      if (!err) err = resolveValue(answer.value, destination);
+    } else if (options.Required) {
+      err = ErrInputEmpty();
+    }
+    if (!err) return {};
+    if (options.NoLoop) return err;
+    complain(Complaint(err));
+  }
+}
+
+common::Result<std::string> Prompt::choicesPrompt(const Destination& destination) const {
+  std::string* const* text = std::get_if<std::string*>(&destination);
+  if (!text) {
+    return {{},
+            common::Error(common::Sprintf(
+                "%s (unsupported destination type: %T)",
+                {message, common::FormatArg().Named(DestinationTypeName(destination))}))};
+  }
+  // A null text variable would have nothing to show as the default nor to fill.
+  if (!*text) return {{}, common::Error(message + " (invalid destination: nil)")};
+  std::string question = message;
+  size_t default_position = 0;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    question += common::Sprintf("\n%d. %s", {i + 1, choices[i]});
+    if (choices[i] == **text) default_position = i + 1;
+  }
+  question += i18n::T("\nEnter a number");
+  if (options.HideDefault || options.Required) return {question, {}};
+  if (default_position == 0) return {question + " ()", {}};
+  return {question + common::Sprintf(" (%d)", {default_position}), {}};
+}
+
+common::Error Prompt::resolveChoices(const Destination& destination) {
+  const auto question = choicesPrompt(destination);
+  if (question.err) return question.err;
+  std::string* text = std::get<std::string*>(destination);
+  for (;;) {
+    const auto answer = read(question.value);
+    if (answer.err) return ReadFailed(answer.err);
+    common::Error err;
+    int64_t chosen = 0;
+    const std::string& a = answer.value;
+    if (!a.empty()) {
+      const char* first = a.data() + (a[0] == '+' && a.size() > 1 && a[1] != '-' ? 1 : 0);
+      const auto r = std::from_chars(first, a.data() + a.size(), chosen);
+      if (r.ec != std::errc() || r.ptr != a.data() + a.size()) {
+        err = ErrInputNotNumber();
+      } else if (chosen < 1 || static_cast<uint64_t>(chosen) > choices.size()) {
+        err = ErrInputOutOfRange();
+      }
+    } else if (options.Required) {
+      err = ErrInputEmpty();
+    }
+    if (!err) {
+      if (chosen > 0) *text = choices[static_cast<size_t>(chosen - 1)];
+      return {};
+    }
+    if (options.NoLoop) return err;
+    complain(i18n::T("Please enter a number between 1 to {{.Count}}.",
+                     {{"Count", common::FormatArg(choices.size())}}));
+  }
+}
+
+void Prompt::complain(const std::string& text) { Writer->Write(FailureColor(text) + "\n"); }
+
+common::Result<std::string> Prompt::read(const std::string& question) {
+  Writer->Write(common::Sprintf("%s%s ", {question, PromptColor(">")}));
+  const std::optional<NativeHandle> file = Reader->File();
+  const bool console = file && IsConsole(*file);
+  common::Result<std::string> answer;
+  if (options.HideInput) {
+    answer = console ? readPassword(*file) : readLine(*Reader);
+    // Hidden typing leaves the cursor on the question's line.
+    Writer->Write("\n");
+  } else {
+    answer = readLine(*Reader);
+    // Without a console nobody echoed the answer; show it so the transcript reads as a dialogue.
+    if (!console) Writer->Write(answer.value + "\n");
+  }
+  return answer;
+}
+
+common::Result<std::string> readLine(ByteReader& reader) {
+  // Bytes are kept as they arrive, so UTF-8 answers reach the caller intact.
+  std::string line;
+  char c;
+  for (;;) {
+    const auto n = reader.Read(&c, 1);
+    if (n.err) return {{}, n.err};
+    if (n.value == 0 || c == '\n') break;
+    line += c;
+  }
+  return {TrimSpace(line), {}};
+}
+
+common::Result<std::string> readPassword(NativeHandle handle) {
+  const auto mode = ReadConsoleMode(handle);
+  if (mode.err) return {{}, mode.err};
+  InterruptGuard guard(handle, mode.value, kInterruptExitStatus);
+  if (common::Error err = DisableEcho(handle)) return {{}, err};
+  std::string line;
+  common::Error err;
+  char c;
+  for (;;) {
+    const auto n = ReadHandle(handle, &c, 1);
+    if (n.err) {
+      err = n.err;
+      break;
+    }
+    if (n.value == 0) {
+      if (line.empty()) err = common::Error(kEndOfInput);
+      break;
+    }
+    if (c == '\n') break;
+    if (c != '\r') line += c;
+  }
+  RestoreConsoleMode(handle, mode.value);
+  if (err) return {{}, err};
+  return {line, {}};
+}
+
+}  // namespace terminal

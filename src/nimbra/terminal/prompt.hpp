@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "nimbra/terminal/destination.hpp"
+#include "nimbra/terminal/io.hpp"
+
+namespace terminal {
+
+/// A caller's check of an answer: an error refuses it.
+using ValidateFunc = std::function<common::Error(const std::string& answer)>;
+
+/// How a prompt asks; everything is off by default.
+struct PromptOptions {
+  /// An empty answer is not accepted.
+  bool Required = false;
+  /// The answer is read without echo.
+  bool HideInput = false;
+  /// The default is not shown in the question.
+  bool HideDefault = false;
+  /// The first unacceptable answer ends the prompt with an error instead of asking again.
+  bool NoLoop = false;
+  /// The caller's check of a single value; may be empty.
+  terminal::ValidateFunc ValidateFunc;
+};
+
+/// Asks the user for one value, or for one entry of a numbered list of
+/// choices, and stores the answer in the caller's variable.
+class Prompt {
+ public:
+  /// A prompt with `message`; an empty `choices` list asks for a single value.
+  Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
+         std::shared_ptr<ByteReader> reader, std::shared_ptr<ByteWriter> writer);
+
+  /// Asks until an answer is accepted (or, with NoLoop, refused) and stores it
+  /// in `destination`; a choices prompt takes a text variable only.
+  common::Error Resolve(const Destination& destination);
+
+  /// Where answers are read.
+  std::shared_ptr<ByteReader> Reader;
+  /// Where the question, complaints and echoes are written.
+  std::shared_ptr<ByteWriter> Writer;
+
+ private:
+  common::Error resolveSingle(const Destination& destination);
+  common::Result<std::string> singlePrompt(const Destination& destination) const;
+  common::Error resolveChoices(const Destination& destination);
+  common::Result<std::string> choicesPrompt(const Destination& destination) const;
+  common::Result<std::string> read(const std::string& question);
+  void complain(const std::string& text);
+
+  std::string message;
+  std::vector<std::string> choices;
+  PromptOptions options;
+};
+
+/// Reads one line byte by byte, without the line feed and trimmed of white
+/// space at both ends; a read error loses what was read.
+common::Result<std::string> readLine(ByteReader& reader);
+
+/// Reads one line from the console `handle` with echo off, untrimmed; an
+/// interrupt meanwhile restores the console and ends the process with status 2.
+common::Result<std::string> readPassword(NativeHandle handle);
+
+}  // namespace terminal

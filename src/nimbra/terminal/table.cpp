@@ -1,0 +1,90 @@
+#include "nimbra/terminal/table.hpp"
+
+#include <algorithm>
+
+#include "nimbra/terminal/color.hpp"
+#include "nimbra/terminal/display_width.hpp"
+
+namespace terminal {
+namespace {
+
+constexpr std::string_view kColumnGap = "   ";
+
+std::vector<std::string> SplitLines(const std::string& cell) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = cell.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(cell.substr(start));
+      return lines;
+    }
+    lines.push_back(cell.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+PrintableTable::PrintableTable(std::shared_ptr<ByteWriter> writer, std::vector<std::string> headers)
+    : writer(std::move(writer)), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {}
+
+void PrintableTable::Add(const std::vector<std::string>& cells) {
+  std::vector<std::vector<std::string>> split;
+  size_t height = 0;
+  for (const auto& cell : cells) {
+    split.push_back(SplitLines(cell));
+    height = std::max(height, split.back().size());
+  }
+  for (size_t i = 0; i < height; ++i) {
+    std::vector<std::string> row;
+    row.reserve(split.size());
+    for (const auto& lines : split) row.push_back(i < lines.size() ? lines[i] : std::string());
+    rows.push_back(std::move(row));
+  }
+}
+
+void PrintableTable::Print() {
+  for (const auto& row : rows) calculateMaxSize(row);
+  calculateMaxSize(headers);
+  if (!headerPrinted) {
+    printHeader();
+    headerPrinted = true;
+  }
+  for (const auto& row : rows) printRow(row);
+  rows.clear();
+}
+
+void PrintableTable::calculateMaxSize(const std::vector<std::string>& row) {
+  // Cells past the last header have no column width; they are written unfilled.
+  const size_t n = std::min(row.size(), maxSizes.size());
+  for (size_t j = 0; j < n; ++j) maxSizes[j] = std::max(maxSizes[j], DisplayWidth(row[j]));
+}
+
+void PrintableTable::printHeader() {
+  std::string line;
+  for (size_t j = 0; j < headers.size(); ++j) line += cellValue(j, HeaderColor(headers[j]));
+  line += '\n';
+  writer->Write(line);
+}
+
+void PrintableTable::printRow(const std::vector<std::string>& row) {
+  std::string line;
+  for (size_t j = 0; j < row.size(); ++j) {
+    line += cellValue(j, j == 0 ? TableContentHeaderColor(row[j]) : row[j]);
+  }
+  line += '\n';
+  writer->Write(line);
+}
+
+std::string PrintableTable::cellValue(size_t col, std::string_view text) const {
+  std::string out(text);
+  if (col + 1 < headers.size()) {
+    const size_t width = DisplayWidth(text);
+    if (maxSizes[col] > width) out.append(maxSizes[col] - width, ' ');
+  }
+  out += kColumnGap;
+  return out;
+}
+
+}  // namespace terminal
