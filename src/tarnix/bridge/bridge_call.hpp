@@ -1,0 +1,24 @@
+#pragma once
+#include "tarnix/bridge/py_file.hpp"
+
+namespace tarnix {
+
+/// Everything one call of the bridge runs with.
+struct BridgeCall {
+  /// The plug-in directory; null stops the run before anything is written.
+  const char* plugin_dir = nullptr;
+  /// The stored IAM token (token type, one blank, the access token).
+  const char* iam_token = nullptr;
+  /// The current account's GUID.
+  const char* account_id = nullptr;
+  /// The current resource group's GUID.
+  const char* resource_group = nullptr;
+  /// The run's arguments joined with ",".
+  const char* joined_args = nullptr;
+  /// The scripts and files to use.
+  PyFileTables files;
+  /// The interpreter's home; null means the prefix of the libpython loaded.
+  const char* python_home = nullptr;
+};
+
+}  // namespace tarnix

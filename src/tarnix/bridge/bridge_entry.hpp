@@ -1,0 +1,26 @@
+#pragma once
+// The C entries of the bridge module (corvane_bridge.so). The program does not
+// link the module: it loads it at run time and looks these names up.
+#include "tarnix/bridge/bridge_call.hpp"
+
+extern "C" {
+
+/// Runs the carried scripts with the five texts as globals; returns the result
+/// code (0 done, 2 set-up failure or CorvaneException, 3 other exception, 1
+/// when the interpreter cannot start).
+int GetClientProperty(const char* plugin_dir, const char* iam_token, const char* account_id,
+                      const char* resource_group, const char* joined_args);
+
+/// The same run on the tables and home given in `call` (tests).
+int RunClientScripts(const tarnix::BridgeCall* call);
+
+}  // extern "C"
+
+namespace tarnix {
+
+/// Type of the module's `GetClientProperty`.
+using GetClientPropertyFunc = decltype(&::GetClientProperty);
+/// Type of the module's `RunClientScripts`.
+using RunClientScriptsFunc = decltype(&::RunClientScripts);
+
+}  // namespace tarnix

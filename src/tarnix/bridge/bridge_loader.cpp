@@ -1,0 +1,30 @@
+#include "tarnix/bridge/bridge_loader.hpp"
+
+#include "common/shared_module.hpp"
+
+namespace tarnix {
+namespace {
+
+common::Result<GetClientPropertyFunc> EntryOf(const common::Result<common::SharedModule>& module) {
+  if (module.err) return {nullptr, module.err};
+  const common::Result<void*> entry = module.value.Symbol("GetClientProperty");
+  if (entry.err) return {nullptr, entry.err};
+  return {reinterpret_cast<GetClientPropertyFunc>(entry.value), {}};
+}
+
+}  // namespace
+
+common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path) {
+  return EntryOf(common::SharedModule::Open(path));
+}
+
+common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
+                                      const char* account_id, const char* resource_group,
+                                      const char* joined_args) {
+  static const common::Result<GetClientPropertyFunc> entry =
+      EntryOf(common::SharedModule::OpenBesideProgram(kBridgeModuleFile));
+  if (entry.err) return {0, entry.err};
+  return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};
+}
+
+}  // namespace tarnix

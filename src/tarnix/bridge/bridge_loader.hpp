@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "common/error.hpp"
+#include "tarnix/bridge/bridge_entry.hpp"
+
+namespace tarnix {
+
+/// File name of the interpreter bridge module, installed beside the program.
+inline constexpr char kBridgeModuleFile[] = "corvane_bridge.so";
+
+/// Loads the bridge module at `path` and returns its GetClientProperty; the
+/// error carries the loader's reason (module or libpython missing, ...).
+common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path);
+
+/// Runs the command scripts through the bridge module beside the program,
+/// loaded on first use: the bridge's result code, or an error carrying the
+/// loader's reason when the module cannot be loaded.
+common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
+                                      const char* account_id, const char* resource_group,
+                                      const char* joined_args);
+
+}  // namespace tarnix

@@ -1,0 +1,150 @@
+// Loading the bridge module the way the program does, the carried files, and
+// the interpreter's isolation from the environment.
+#include "tarnix/bridge/bridge_loader.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tarnix/bridge/bridge_test_support.hpp"
+#include "tarnix/bridge/child_process.hpp"
+
+namespace tarnix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool LibpythonMapped() {
+  return ReadFile("/proc/self/maps").find("libpython") != std::string::npos;
+}
+
+TEST(BridgeLoader, LoadsModuleAndWithItLibpython) {
+  const ChildResult r = RunInChild([] {
+    if (LibpythonMapped()) return 10;  // the program side must not link it
+    const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
+    if (entry.err) return 11;
+    if (!LibpythonMapped()) return 12;
+    return kReturned + entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show");
+  });
+  EXPECT_EQ(r.status, kReturned + 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n");
+}
+
+TEST(BridgeLoader, MissingModuleGivesLoaderReason) {
+  const auto entry = LoadBridge("/nonexistent-dir/corvane_bridge.so");
+  ASSERT_TRUE(entry.err);
+  EXPECT_NE(entry.err.Message().find("/nonexistent-dir/corvane_bridge.so"), std::string::npos)
+      << entry.err.Message();
+  EXPECT_NE(entry.err.Message().find("No such file"), std::string::npos) << entry.err.Message();
+}
+
+TEST(BridgeLoader, ModuleWithoutEntryIsRefused) {
+  const auto entry = LoadBridge("libc.so.6");
+  ASSERT_TRUE(entry.err);
+  EXPECT_NE(entry.err.Message().find("GetClientProperty"), std::string::npos)
+      << entry.err.Message();
+}
+
+TEST(BridgeLoader, NoModuleBesideProgramIsAnError) {
+  // This test program does not sit beside the module.
+  const auto result = GetClientProperty("/tmp", "", "", "", "");
+  ASSERT_TRUE(result.err);
+  EXPECT_NE(result.err.Message().find(kBridgeModuleFile), std::string::npos)
+      << result.err.Message();
+}
+
+TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
+  TempDir dir;
+  const fs::path cert = fs::path(dir.path()) / "cert.pem";
+  WriteFile(cert, std::string(5000, 'x'));  // a longer old file is replaced whole
+  const ChildResult r = RunInChild([&] {
+    const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
+    // Too few arguments: the carried scripts stop before any request.
+    return entry.err ? 99 : kReturned + entry.value(dir.path().c_str(), "", "", "", "cluster-show");
+  });
+  EXPECT_TRUE(r.exited) << r.err;
+  const std::string written = ReadFile(cert);
+  EXPECT_EQ(written.size(), 3034u);
+  EXPECT_EQ(written, ReadFile(CORVANE_CERT_PEM));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "cert.pem") << "left behind: " << entry.path();
+  }
+}
+
+TEST(BridgeCertificate, WriteFailureStopsTheRun) {
+  TempDir dir;
+  fs::create_directory(fs::path(dir.path()) / "cert.pem");  // cannot be replaced by a file
+  const PyFile cert{"CERT\r\n", 6, "cert.pem", ""};
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.files.write_back = {&cert, 1};
+  const ChildResult r = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
+  EXPECT_EQ(r.status, kReturned + 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Fail to write file cert.pem back.\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(BridgeInterpreter, IgnoresPythonEnvironmentAndOtherPythonOnPath) {
+  TempDir dir;
+  // Another installation whose python3 comes first on PATH, and the
+  // variables a user may have set for their own Python.
+  const fs::path other = fs::path(dir.path()) / "other";
+  WriteFile(other / "bin/python3", "#!/bin/sh\n");
+  fs::permissions(other / "bin/python3", fs::perms::owner_all);
+  WriteFile(other / ("lib/python" CORVANE_PYTHON_VERSION "/os.py"), "raise SystemExit(7)\n");
+  const fs::path user_site =
+      fs::path(dir.path()) / ("home/.local/lib/python" CORVANE_PYTHON_VERSION "/site-packages");
+  fs::create_directories(user_site);
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  const ChildResult r = RunInChild([&] {
+    setenv("PATH", ((other / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("PYTHONPATH", (fs::path(dir.path()) / "pythonpath").c_str(), 1);
+    setenv("PYTHONHOME", other.c_str(), 1);
+    setenv("PYTHONINSPECT", "1", 1);
+    setenv("HOME", (fs::path(dir.path()) / "home").c_str(), 1);
+    return RunScripts(call, {},
+                      "import os, sys, requests\n"
+                      "print(sys.argv)\n"
+                      "print(sys.executable)\n"
+                      "for p in sys.path + [os.__file__, requests.__file__]:\n"
+                      "    print(p)\n");
+  });
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.out.rfind("['']\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find(dir.path()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dist-packages/requests/__init__.py"), std::string::npos) << r.out;
+}
+
+TEST(BridgeInterpreter, StartFailureReturnsOne) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.python_home = dir.path().c_str();  // no standard library there
+  const ChildResult r = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
+  EXPECT_EQ(r.status, kReturned + 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  // The interpreter's own report comes first; the reason is the last line.
+  EXPECT_NE(r.err.find("\nFatal Python error: "), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tarnix::testing

@@ -1,0 +1,61 @@
+#define PY_SSIZE_T_CLEAN
+#include "tarnix/bridge/bridge_run.hpp"
+
+#include <Python.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "tarnix/bridge/py_binary.hpp"
+#include "tarnix/bridge/python_errors.hpp"
+#include "tarnix/bridge/python_interpreter.hpp"
+
+namespace tarnix {
+namespace {
+
+// Text as str, decoded as UTF-8 with escapes for undecodable bytes so that no
+// byte is lost; a missing text is published as empty.
+bool Publish(PyObject* dict, const char* name, const char* text) {
+  const char* bytes = text != nullptr ? text : "";
+  PyObject* value =
+      PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(std::strlen(bytes)), "surrogateescape");
+  if (value == nullptr) return false;
+  const int rc = PyDict_SetItemString(dict, name, value);
+  Py_DECREF(value);
+  return rc == 0;
+}
+
+bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
+  return Publish(dict, "IAM_token", call.iam_token) &&
+         Publish(dict, "Nb_plugin_dir", call.plugin_dir) &&
+         Publish(dict, "User_account_id", call.account_id) &&
+         Publish(dict, "Resrouce_group_id", call.resource_group) &&
+         Publish(dict, "Nb_pass_args", call.joined_args);
+}
+
+}  // namespace
+
+int RunBridge(const BridgeCall& call) {
+  // The interpreter writes to the file descriptors directly: what the program
+  // printed before (the banner) must be out first.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  if (!StartInterpreter(call.python_home)) return 1;
+  PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
+  int rc;
+  if (PublishGlobals(main_dict, call)) {
+    rc = run_py_files(main_dict, call.plugin_dir, call.files);
+  } else {
+    PrintPendingException();
+    rc = 3;
+  }
+  // A set-up failure leaves its error pending on purpose; it is dropped here.
+  PyErr_Clear();
+  Py_FinalizeEx();
+  return rc;
+}
+
+}  // namespace tarnix

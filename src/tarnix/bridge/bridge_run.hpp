@@ -1,0 +1,11 @@
+#pragma once
+#include "tarnix/bridge/bridge_call.hpp"
+
+namespace tarnix {
+
+/// One whole call of the bridge: starts the interpreter, publishes the five
+/// texts as globals of __main__, runs the files and finalises the interpreter.
+/// Returns the result code.
+int RunBridge(const BridgeCall& call);
+
+}  // namespace tarnix

@@ -1,0 +1,204 @@
+// Runs of the bridge module on small test scripts, each in a forked child:
+// the interpreter writes to the real file descriptors and may end the process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tarnix/bridge/bridge_test_support.hpp"
+#include "tarnix/bridge/child_process.hpp"
+
+namespace tarnix::testing {
+namespace {
+
+const char kCert[] = "CERT\r\n";
+const PyFile kCertRow{kCert, 6, "cert.pem", ""};
+
+enum class Dir { kTemp, kNull, kMissing };
+
+struct RunCase {
+  const char* name;
+  std::vector<Module> modules;
+  std::string main;
+  int status;
+  std::string out;
+  std::string err;                        // compared whole, unless err_has is given
+  std::vector<std::string> err_has = {};  // pieces of a traceback
+  Dir dir = Dir::kTemp;
+};
+
+const Module kCluster{"cluster.py", "cluster",
+                      "from exception import CorvaneException\n"
+                      "def fail(text):\n"
+                      "    raise CorvaneException(text)\n"
+                      "def crash():\n"
+                      "    raise ValueError('bad value')\n"};
+const Module kPrintsWhenLoaded{"service.py", "service", "print('service loaded')\n"};
+
+std::vector<RunCase> RunCases() {
+  return {
+      {"MainEndsNormallyAfterErrorText",
+       {ExceptionModule()},
+       "import sys\nprint(__name__)\nsys.stderr.write('error text\\n')\n",
+       kReturned + 0,
+       "__main__\n",
+       "error text\n"},
+      {"CorvaneExceptionFromModuleShowsOnlyItsText",
+       {ExceptionModule(), kCluster},
+       "cluster.fail('no such service was found.\\n')\n",
+       kReturned + 2,
+       "",
+       "no such service was found.\n\n"},
+      {"SubclassWithAnotherNameIsUnexpected",
+       {ExceptionModule()},
+       "class OtherError(exception.CorvaneException):\n    pass\nraise OtherError('boom')\n",
+       kReturned + 3,
+       "",
+       "",
+       {"Traceback (most recent call last):\n", "File \"<string>\", line 3", "OtherError: boom\n"}},
+      {"OtherExceptionShowsModuleFileName",
+       {ExceptionModule(), kCluster},
+       "cluster.crash()\n",
+       kReturned + 3,
+       "",
+       "",
+       {"File \"cluster.py\", line 5, in crash", "ValueError: bad value\n"}},
+      {"CompileFailureStopsLoading",
+       {ExceptionModule(), {"bad.py", "bad", "def broken(:\n"}, kPrintsWhenLoaded},
+       "print('main ran')\n",
+       kReturned + 2,
+       "",
+       "Something is wrong when compile bad.py\n"},
+      {"ImportFailureStopsLoading",
+       {ExceptionModule(),
+        {"apiclient.py", "apiclient", "import no_such_package_here\n"},
+        kPrintsWhenLoaded},
+       "print('main ran')\n",
+       kReturned + 2,
+       "",
+       "Something is wrong when import module apiclient\n"},
+      {"InstalledPackagesAndExtensionModulesLoad",
+       {{"apiclient.py", "apiclient", "import requests\n"}},
+       "import _json, _ssl\nprint(apiclient.requests.__name__)\n",
+       kReturned + 0,
+       "requests\n",
+       ""},
+      {"ExitWithOneEndsProcess",
+       {ExceptionModule()},
+       "import sys\nprint('partial')\nsys.exit(1)\n",
+       1,
+       "partial\n",
+       ""},
+      {"ExitWithoutCodeEndsProcessWithZero", {}, "raise SystemExit()\n", 0, "", ""},
+      {"ExitWithTextPrintsIt", {}, "raise SystemExit('stopped')\n", 1, "", "stopped\n"},
+      {"NullPluginDirectory",
+       {kPrintsWhenLoaded},
+       "print('main ran')\n",
+       kReturned + 2,
+       "",
+       "Fatal error. Plugin install path should have value.\n",
+       {},
+       Dir::kNull},
+      {"MissingPluginDirectoryLoadsNoModule",
+       {kPrintsWhenLoaded},
+       "print('main ran')\n",
+       kReturned + 2,
+       "",
+       "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n",
+       {},
+       Dir::kMissing},
+  };
+}
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class BridgeRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BridgeRun, ResultAndOutput) {
+  const RunCase& c = GetParam();
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = c.dir == Dir::kTemp      ? dir.path().c_str()
+                    : c.dir == Dir::kMissing ? "/nonexistent-corvane-plugin-dir"
+                                             : nullptr;
+  call.files.write_back = {&kCertRow, 1};
+  const ChildResult r = RunInChild([&] {
+    const int status = RunScripts(call, c.modules, c.main);
+    std::printf("returned\n");  // never seen after a script's exit
+    return status;
+  });
+  ASSERT_TRUE(r.exited) << "signal " << r.status << "\n" << r.err;
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out, c.out + (c.status >= kReturned ? "returned\n" : ""));
+  if (c.err_has.empty()) {
+    EXPECT_EQ(r.err, c.err);
+  } else {
+    for (const std::string& piece : c.err_has)
+      EXPECT_NE(r.err.find(piece), std::string::npos) << piece << " in\n" << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BridgeScripts, BridgeRun, ::testing::ValuesIn(RunCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.iam_token = "Bearer abc";
+  call.account_id = "acc\xe4\xb8\xad";  // UTF-8
+  call.resource_group = "grp\xb0\xa1";  // GB18030, not UTF-8
+  call.joined_args = "user-list,\xff";  // neither
+  const ChildResult r = RunInChild([&] {
+    return RunScripts(call, {},
+                      "import sys\n"
+                      "for name in ('IAM_token', 'Nb_plugin_dir', 'User_account_id',\n"
+                      "             'Resrouce_group_id', 'Nb_pass_args'):\n"
+                      "    value = globals()[name]\n"
+                      "    sys.stdout.buffer.write(b'%s %s [%s]\\n' % (name.encode(),\n"
+                      "        type(value).__name__.encode(),\n"
+                      "        value.encode('utf-8', 'surrogateescape')))\n");
+  });
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.out, "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.path() +
+                       "]\nUser_account_id str [acc\xe4\xb8\xad]\nResrouce_group_id str "
+                       "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\n");
+}
+
+TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.joined_args = "\xff\xfe";
+  const ChildResult r = RunInChild([&] {
+    return RunScripts(call, {ExceptionModule()},
+                      "raise exception.CorvaneException("
+                      "'Cannot decode the parameter: %s' % Nb_pass_args)\n");
+  });
+  EXPECT_EQ(r.status, kReturned + 2);
+  EXPECT_EQ(r.err, "Cannot decode the parameter: \xff\xfe\n");
+}
+
+TEST(BridgeOutput, OrderHoldsOnOnePipe) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  const ChildResult r = RunInChild(
+      [&] {
+        std::printf("banner\n");  // buffered: stdout is a pipe
+        std::cout << "from iostream\n";
+        const int status =
+            RunScripts(call, {ExceptionModule()},
+                       "print('200')\nraise exception.CorvaneException('refused')\n");
+        std::printf("FAILED\n");
+        return status;
+      },
+      /*combined=*/true);
+  EXPECT_EQ(r.status, kReturned + 2);
+  EXPECT_EQ(r.out, "banner\nfrom iostream\n200\nrefused\nFAILED\n");
+}
+
+}  // namespace
+}  // namespace tarnix::testing

@@ -1,0 +1,51 @@
+#include "tarnix/bridge/bridge_test_support.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/shared_module.hpp"
+#include "tarnix/bridge/bridge_entry.hpp"
+
+namespace tarnix::testing {
+
+Module ExceptionModule() {
+  return {"exception.py", "exception",
+          "class CorvaneException(Exception):\n"
+          "    def __init__(self, value):\n"
+          "        self.value = value\n"
+          "\n"
+          "    def __str__(self):\n"
+          "        return str(self.value)\n"};
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bridge-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main) {
+  const auto module = common::SharedModule::Open(CORVANE_BRIDGE_MODULE);
+  const auto entry = module.value.Symbol("RunClientScripts");
+  if (module.err || entry.err) {
+    std::fprintf(stderr, "cannot load the bridge: %s%s\n", module.err.Message().c_str(),
+                 entry.err.Message().c_str());
+    return 99;
+  }
+  std::vector<PyFile> rows;
+  for (const Module& m : modules) {
+    rows.push_back({m.content.c_str(), static_cast<int32_t>(m.content.size()), m.file_name.c_str(),
+                    m.module_name.c_str()});
+  }
+  const PyFile main_row{main.c_str(), static_cast<int32_t>(main.size()), "tarnix.py", ""};
+  call.files.in_memory = rows;
+  call.files.entry_point = {&main_row, 1};
+  return kReturned + reinterpret_cast<RunClientScriptsFunc>(entry.value)(&call);
+}
+
+}  // namespace tarnix::testing

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tarnix/bridge/bridge_call.hpp"
+
+namespace tarnix::testing {
+
+/// A child that ran the bridge exits with this plus the bridge's result code,
+/// so a returned code is told apart from an exit requested by a script.
+inline constexpr int kReturned = 100;
+
+/// A script module handed to the bridge.
+struct Module {
+  std::string file_name;
+  std::string module_name;
+  std::string content;
+};
+
+/// The exception module as the scripts define it.
+Module ExceptionModule();
+
+/// A fresh directory, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// The directory's path.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// Loads the bridge module and runs `modules` and `main` with the texts and
+/// write-back rows of `call`; returns kReturned plus the result code. Meant
+/// to run inside RunInChild.
+int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main);
+
+}  // namespace tarnix::testing

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace tarnix::testing {
+
+/// How a forked child ended and what it wrote.
+struct ChildResult {
+  /// True when the child exited (rather than being killed by a signal).
+  bool exited = false;
+  /// Exit status, or the signal number when it did not exit.
+  int status = -1;
+  /// Bytes written to standard output (everything, when combined).
+  std::string out;
+  /// Bytes written to standard error (empty when combined).
+  std::string err;
+};
+
+/// Runs `body` in a forked child whose standard output and error are pipes
+/// (one pipe for both when `combined`); the child exits with body's value.
+ChildResult RunInChild(const std::function<int()>& body, bool combined = false);
+
+}  // namespace tarnix::testing

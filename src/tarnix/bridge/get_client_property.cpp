@@ -1,0 +1,22 @@
+#include "tarnix/bridge/bridge_entry.hpp"
+#include "tarnix/bridge/bridge_run.hpp"
+#include "tarnix/bridge/py_binary.hpp"
+
+#define BRIDGE_EXPORT __attribute__((visibility("default")))
+
+extern "C" BRIDGE_EXPORT int GetClientProperty(const char* plugin_dir, const char* iam_token,
+                                               const char* account_id, const char* resource_group,
+                                               const char* joined_args) {
+  tarnix::BridgeCall call;
+  call.plugin_dir = plugin_dir;
+  call.iam_token = iam_token;
+  call.account_id = account_id;
+  call.resource_group = resource_group;
+  call.joined_args = joined_args;
+  call.files = tarnix::CarriedFiles();
+  return tarnix::RunBridge(call);
+}
+
+extern "C" BRIDGE_EXPORT int RunClientScripts(const tarnix::BridgeCall* call) {
+  return tarnix::RunBridge(*call);
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "tarnix/bridge/py_file.hpp"
+
+typedef struct _object PyObject;
+
+namespace tarnix {
+
+/// The script modules, in load order.
+extern const PyFile py_files_in_memory[5];
+/// The files written into the plug-in directory on every run (cert.pem).
+extern const PyFile py_files_write_back[1];
+/// The main script.
+extern const PyFile py_files_entey_point[1];
+/// Length of the carried certificate bundle.
+extern const int32_t cert_pem_len;
+
+/// The three carried tables.
+PyFileTables CarriedFiles();
+
+/// Writes the write-back files into `plugin_dir`, loads the modules and runs
+/// the main script in `main_dict`; returns the result code 0, 2 or 3. Needs a
+/// running interpreter.
+int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
+
+}  // namespace tarnix
