@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, unquote, urlsplit
@@ -254,7 +255,9 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(reply.raw)
         self.wfile.flush()
         if reply.reset:
-            # An abortive close: the client sees a reset instead of an orderly end.
+            # An abortive close once the client is reading the body: it sees a
+            # reset instead of an orderly end.
+            time.sleep(0.2)
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))
             self.connection.close()
@@ -305,7 +308,8 @@ class Handler(BaseHTTPRequestHandler):
         if self.headers.get("Authorization") != "%s %s" % (options.token_type, options.token):
             return _error(401, "invalid authorization")
         group = parse_qs(parts.query).get("resource_group_id", [None])[0]
-        resources = [r for r in state.resources if r.get("resource_group_id", group) == group]
+        resources = [r for r in state.resources
+                     if not isinstance(r, dict) or r.get("resource_group_id", group) == group]
         return Reply(200, {"rows_count": len(resources), "next_url": None,
                            "resources": copy.deepcopy(resources)})
 

@@ -127,6 +127,12 @@ class APIClient(object):
         try:
             response = self._session.request(method, url, headers=headers, data=data,
                                              verify=self._ssl_verify)
+            missing = _missing_bytes(response)
+            if missing:
+                # The library accepts a body cut short; a truncated answer must not pass.
+                raise requests.exceptions.RequestException(
+                    "Incomplete answer: %d of %d announced bytes are missing"
+                    % (missing, missing + response.raw.tell()))
             return self._get_data(response)
         except Exception as e:
             self._transport_failure(e)
@@ -195,9 +201,9 @@ class APIClient(object):
                     downloaded += len(block)
                     bar.draw(downloaded * 100 // total if total else 100)
                     stream.write(block)
-            if downloaded < total:
+            if _missing_bytes(response):
                 out.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
-                          % (downloaded, total, local_name))
+                          % (response.raw.tell(), total, local_name))
                 out.flush()
                 sys.exit(1)
             local_name = _publish(temp_name, local_name)
@@ -210,6 +216,11 @@ class APIClient(object):
         out.write("\n%s saved [%d/%d]\n" % (local_name, downloaded, total))
         out.flush()
         sys.exit(0)
+
+
+def _missing_bytes(response):
+    """How many announced bytes of the body never arrived."""
+    return getattr(response.raw, "length_remaining", None) or 0
 
 
 def _free_name(name):

@@ -1,0 +1,275 @@
+"""The command shell: argument checks, usage texts, settings, the resource lookup, the parser."""
+
+import os
+import socket
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import tarnix  # noqa: E402
+
+RESOURCE_LINES = (
+    "            resource_name: The name of the service resource, list the names of\n"
+    "            the service resources by \"nb resource service-instances\" command.\n")
+
+USAGE_CLUSTER_SHOW = (
+    "Incorrect usage.\n"
+    "        NAME:\n"
+    "            cluster-show - Show the details of a cluster\n"
+    "        USAGE:\n"
+    "            nb corvane cluster-show <resource_name>\n"
+    "        ARGUMENTS:\n" + RESOURCE_LINES +
+    "            \n")
+
+USAGE_USER_CREATE = (
+    "Incorrect usage.\n"
+    "        NAME:\n"
+    "            user-create - Create a database user for a cluster\n"
+    "        USAGE:\n"
+    "            nb corvane user-create <resource_name>  <auth_db.user_name> <password> [db_list]\n"
+    "        ARGUMENTS:\n" + RESOURCE_LINES +
+    "            auth_db.user_name: Authentication name (mandatory for MongoDB) and database user"
+    " name.\n"
+    "            password: The password of the new user.\n"
+    "            db_list: An optional list of the user's auth DB, space separated.\n"
+    "        \n")
+
+USAGE_LOG_GET = (
+    "Incorrect usage.\n"
+    "        NAME:\n"
+    "            log-get - Download a log file of the database instance in a cluster\n"
+    "        USAGE:\n"
+    "            nb corvane log-get <resource_name> <instance_id> <log_file_name>\n"
+    "        ARGUMENTS:\n" + RESOURCE_LINES +
+    "            instance_id: The id of the instance of which log file will be downloaded.\n"
+    "            log_file_name: The name of the log file to be downloaded.\n"
+    "        \n")
+
+LAST_LINE_BLANKS = {
+    "cluster-show": 12, "user-list": 12, "database-list": 12, "instance-start": 12,
+    "log-list": 12, "instance-stop": 8, "instance-restart": 8, "log-get": 8, "user-create": 8,
+    "database-create": 8, "user-show": 8, "user-delete": 8, "database-delete": 8,
+}
+
+
+@pytest.mark.parametrize("command, expected", [
+    ("cluster-show", USAGE_CLUSTER_SHOW),
+    ("user-create", USAGE_USER_CREATE),
+    ("log-get", USAGE_LOG_GET),
+])
+def test_usage_text_without_resource_name(run, standin, command, expected):
+    result = run(command)
+    assert (result.code, result.out, result.err) == (2, expected, "Too few argument\n")
+    assert standin.requests() == []
+
+
+@pytest.mark.parametrize("command, blanks", sorted(LAST_LINE_BLANKS.items()))
+def test_usage_layout(command, blanks):
+    lines = tarnix.usage_text(command).split("\n")
+    assert lines[0] == "Incorrect usage."
+    assert lines[1] == "        NAME:" and lines[3] == "        USAGE:"
+    assert lines[5] == "        ARGUMENTS:"
+    assert lines[2].startswith("            %s - " % command)
+    assert lines[4].startswith("            nb corvane %s <resource_name>" % command)
+    assert all(line.startswith(" " * 12) and line.strip() for line in lines[6:-1])
+    assert lines[-1] == " " * blanks
+
+
+def test_commands_without_usage_text_still_show_how_they_are_called():
+    assert tarnix.usage_text("cluster-list") == (
+        "Incorrect usage.\n        USAGE:\n"
+        "            nb corvane cluster-list <resource_name> [arguments...]\n        ")
+
+
+@pytest.mark.parametrize("args, usage_of", [
+    (["instance-start", "corvane-eu"], "instance-start"),
+    (["log-get", "corvane-eu", "cluster-eu-1-0"], "log-get"),
+    (["user-create", "corvane-eu", "admin.carol"], "user-create"),
+    (["user-show", "corvane-eu"], "user-show"),
+])
+def test_command_count_is_checked_after_the_lookup(run, standin, args, usage_of):
+    result = run(*args)
+    assert (result.code, result.err) == (2, "Too few argument\n")
+    assert result.out == tarnix.usage_text(usage_of) + "\n"
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def test_lookup_failure_comes_before_the_count(run):
+    result = run("instance-start", "nope")
+    assert (result.code, result.out) == (2, "")
+    assert result.err == "Can not finish the operation on nope, no such service was found.\n\n"
+
+
+def test_undecodable_argument(run, standin):
+    result = run(joined=b"user-show,corvane-eu,\xff\xfe".decode("utf-8", "surrogateescape"))
+    assert result.code == 2
+    assert result.err.encode("utf-8", "surrogateescape") == (
+        b"Cannot decode the parameter: \xff\xfe\n")
+    assert standin.requests() == []
+
+
+def test_gb18030_argument_is_used_as_its_text(run, standin):
+    name = "用户"
+    joined = b"user-show,corvane-eu," + name.encode("gb18030")
+    standin.override(standin.api("/clusters/cluster-eu-1/users/%E7%94%A8%E6%88%B7"),
+                     json={"name": name})
+    result = run(joined=joined.decode("utf-8", "surrogateescape"))
+    assert result.code == 0, result
+    assert result.out.endswith('200\n{\n    "name": "用户"\n}\n')
+
+
+@pytest.mark.parametrize("raw", [b"{not json", b"[1, 2]", b"\xff\xfe"])
+def test_invalid_settings_file(run, standin, raw):
+    run.write_config(raw=raw)
+    result = run("cluster-show", "corvane-eu", config=None)
+    assert (result.code, result.err) == (2, "config file is not a valid json file\n")
+    assert standin.requests() == []
+
+
+def test_settings_defaults(tmp_path):
+    shell = tarnix.ClientShell(str(tmp_path), "Bearer t", "acc", "grp", "cluster-show,x")
+    shell._read_nb_config_file()
+    assert shell.config_file == {
+        "resource_endpoint": "resource-controller.cloud.kestrix.com",
+        "corvane_target_regions": {"eu-gb": "corvane.eu-gb.kestrix.cloud:20000",
+                                   "us-south": "corvane.us-south.kestrix.cloud:20000"},
+        "ssl_verify": True,
+    }
+    (tmp_path / "config.json").write_text(
+        '{"corvane_target_regions": {"eu-gb": "h:1", "jp-tok": "j:2"}, "region": "x"}')
+    shell._read_nb_config_file()
+    assert shell.config_file["corvane_target_regions"] == {
+        "eu-gb": "h:1", "jp-tok": "j:2", "us-south": "corvane.us-south.kestrix.cloud:20000"}
+    assert shell.config_file["region"] == "x"
+
+
+def test_regions_must_be_an_object(run):
+    result = run("cluster-show", "corvane-eu",
+                 config=dict(run.config, corvane_target_regions=["eu-gb"]))
+    assert result.code == 2
+    assert "corvane_target_regions" in result.err
+
+
+@pytest.mark.parametrize("answer, message", [
+    ({"status": 500, "body": "down"},
+     "Cannot get resource infomation from resource server\nStatus : 500 Internal Server Error\n"),
+    ({"status": 403, "json": {"e": 1}},
+     "Cannot get resource infomation from resource server\nStatus : 403 Forbidden\n"),
+    ({"status": 200, "body": "<html>"},
+     "Cannot get resource infomation from resource server\n"
+     "The answer holds no list of resources\n"),
+    ({"status": 200, "json": {"rows": []}},
+     "Cannot get resource infomation from resource server\n"
+     "The answer holds no list of resources\n"),
+])
+def test_resource_controller_failures(run, standin, answer, message):
+    standin.override("/v1/resource_instances", **answer)
+    result = run("cluster-show", "corvane-eu")
+    assert (result.code, result.out, result.err) == (2, "", message)
+
+
+def test_resource_controller_rejects_the_token(run, standin):
+    run.token = "Bearer wrong"
+    result = run("cluster-show", "corvane-eu")
+    assert result.code == 2
+    assert result.err == "Can not authenticate user, please re-login using 'nb login'\n"
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def test_resource_group_is_an_encoded_query_parameter(run, standin):
+    run.group = "g&x=1 #"
+    result = run("cluster-show", "corvane-eu")
+    assert result.code == 2  # no instance lives in that group
+    assert standin.requests()[0]["query"] == "resource_group_id=g%26x%3D1%20%23"
+
+
+@pytest.mark.parametrize("resources, message", [
+    ([{"name": "corvane-eu", "guid": "g1", "region_id": "jp-tok"}],
+     "Service corvane-eu has invalid region jp-tok\n"),
+    ([{"name": "corvane-eu", "guid": "g1"}], "Service corvane-eu has invalid region \n"),
+    ([{"name": "other", "guid": "g1", "region_id": "eu-gb"}, "junk"],
+     "Can not finish the operation on corvane-eu, no such service was found.\n\n"),
+])
+def test_lookup_failures(run, standin, resources, message):
+    standin.set_resources(resources)
+    result = run("cluster-show", "corvane-eu")
+    assert (result.code, result.err) == (2, message)
+
+
+def test_empty_resource_name_after_the_query(run, standin):
+    result = run("cluster-show", "")
+    assert (result.code, result.err) == (2, "Cluster name must be given.\n")
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_last_instance_of_a_name_wins(run, standin):
+    standin.set_resources([
+        {"name": "dup", "guid": "cluster-eu-1", "region_id": "eu-gb"},
+        {"name": "dup", "guid": "cluster-us-1", "region_id": "us-south"},
+    ])
+    config = dict(run.config, corvane_target_regions={
+        "eu-gb": "127.0.0.1:%d" % closed_port(), "us-south": standin.cluster})
+    result = run("cluster-show", "dup", config=config)
+    assert result.code == 0, result
+    assert standin.requests()[1]["path"] == standin.api("/clusters/cluster-us-1")
+
+
+def test_region_endpoint_without_port_uses_https_default(tmp_path):
+    shell = tarnix.ClientShell(str(tmp_path), "Bearer t", "acc", "grp", "cluster-show,x")
+    shell.config_file = {"corvane_target_regions": {"eu-gb": "h.example"}}
+    shell._read_nb_config_file = lambda: None
+    shell._resource_instances = lambda: [{"name": "x", "guid": "g", "region_id": "eu-gb"}]
+    assert shell.get_cluster_info_from_service() == ("h.example", "443", "g")
+
+
+def test_controller_verifies_against_the_default_trust_store(run):
+    del run.env["REQUESTS_CA_BUNDLE"]
+    result = run("cluster-show", "corvane-eu")
+    assert result.code == 3
+    assert "CERTIFICATE_VERIFY_FAILED" in result.err
+
+
+def test_version_goes_to_stderr(run):
+    result = run("--version", "corvane-eu")
+    assert (result.code, result.out, result.err) == (0, "", "tarnix 1.0.0\n")
+
+
+@pytest.mark.parametrize("args, holds", [
+    (["cluster-show", "corvane-eu", "-h"],
+     ["usage: tarnix cluster-show <cluster_id>\n", "\nShow a cluster\n", "ID of the cluster"]),
+    (["user-create", "corvane-eu", "a.b", "--help"],
+     ["usage: tarnix user-create <cluster_id> <auth.username> <password>", "[db_name ...]\n",
+      "Name list of the access database, optional."]),
+])
+def test_command_help(run, args, holds):
+    result = run(*args)
+    assert (result.code, result.err) == (0, "")
+    for text in holds:
+        assert text in result.out
+
+
+@pytest.mark.parametrize("args, error", [
+    (["user-list", "corvane-eu", "surplus"], "unrecognized arguments: surplus"),
+    (["user-create", "corvane-eu", "a.b", "-Passw0rd"], "the following arguments are required"),
+    (["no-such-command", "corvane-eu"], "invalid choice: 'no-such-command'"),
+])
+def test_parser_errors(run, standin, args, error):
+    result = run(*args)
+    assert result.code == 2
+    assert result.err.startswith("usage: tarnix")
+    assert error in result.err
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def test_comma_splits_an_argument(run, standin):
+    result = run("user-show", "corvane-eu", "a,b")
+    assert result.code == 2
+    assert "unrecognized arguments: b" in result.err
