@@ -43,6 +43,7 @@ int RunBridge(const BridgeCall& call) {
   std::cerr.flush();
   std::fflush(nullptr);
 
+  const SavedSignals signals;
   if (!StartInterpreter(call.python_home)) return 1;
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;

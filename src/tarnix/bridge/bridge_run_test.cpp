@@ -1,6 +1,7 @@
 // Runs of the bridge module on small test scripts, each in a forked child:
 // the interpreter writes to the real file descriptors and may end the process.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <iostream>
@@ -198,6 +199,22 @@ TEST(BridgeOutput, OrderHoldsOnOnePipe) {
       /*combined=*/true);
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "banner\nfrom iostream\n200\nrefused\nFAILED\n");
+}
+
+TEST(BridgeSignals, DispositionsLeftAsFound) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  const ChildResult r = RunInChild([&] {
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    const int status = RunScripts(call, {}, "pass\n");
+    struct sigaction pipe_action, size_action;
+    sigaction(SIGPIPE, nullptr, &pipe_action);
+    sigaction(SIGXFSZ, nullptr, &size_action);
+    return pipe_action.sa_handler == SIG_DFL && size_action.sa_handler == SIG_DFL ? status : 1;
+  });
+  EXPECT_EQ(r.status, kReturned) << r.err;
 }
 
 }  // namespace

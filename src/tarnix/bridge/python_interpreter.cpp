@@ -86,4 +86,12 @@ bool StartInterpreter(const char* home) {
   return !Failed(status);
 }
 
+SavedSignals::SavedSignals() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+}
+
+SavedSignals::~SavedSignals() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+}
+
 }  // namespace tarnix
