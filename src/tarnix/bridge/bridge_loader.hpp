@@ -9,13 +9,11 @@ namespace tarnix {
 /// File name of the interpreter bridge module, installed beside the program.
 inline constexpr char kBridgeModuleFile[] = "corvane_bridge.so";
 
-/// Loads the bridge module at `path` and returns its GetClientProperty; the
-/// error carries the loader's reason (module or libpython missing, ...).
+/// The GetClientProperty of the bridge module at `path`, or the loader's reason.
 common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path);
 
-/// Runs the command scripts through the bridge module beside the program,
-/// loaded on first use: the bridge's result code, or an error carrying the
-/// loader's reason when the module cannot be loaded.
+/// Runs the scripts through the bridge beside the program (loaded on first use):
+/// its result code, or the loader's reason when the module cannot be loaded.
 common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args);

@@ -6,19 +6,13 @@
 
 namespace tarnix {
 
-/// The installation prefix of the libpython at `library`: the nearest
-/// directory above it that holds `landmark` (e.g. "lib/python3.11/os.py"),
-/// symbolic links resolved first; empty when there is none.
+/// The nearest directory above the real path of `library` holding `landmark`, or "".
 std::string PrefixOfLibrary(const std::string& library, const std::string& landmark);
 
-/// Starts the interpreter isolated from PYTHON* variables and the user's site
-/// directory, with `home` (or, when null, the prefix of the libpython loaded)
-/// as its home. On failure writes the reason to standard error and returns false.
+/// Starts an isolated interpreter at `home` (null: libpython's own prefix); false on failure.
 bool StartInterpreter(const char* home);
 
-/// Keeps the dispositions of the signals the interpreter takes over (it
-/// ignores SIGPIPE and SIGXFSZ and does not put them back) and restores them
-/// when it goes out of scope.
+/// Restores, at the end of its scope, the signal dispositions the interpreter changes.
 class SavedSignals {
  public:
   SavedSignals();
