@@ -69,7 +69,9 @@ bool ColorsEnabled() {
 
 void InitColorSupport() { colorize = ColorsEnabled() ? Escape : Identity; }
 
-std::string ColorizeBold(std::string_view text, Color color) { return colorize(text, color, kBold); }
+std::string ColorizeBold(std::string_view text, Color color) {
+  return colorize(text, color, kBold);
+}
 
 std::string HeaderColor(std::string_view text) { return ColorizeBold(text, Color::defaultFGColor); }
 std::string FailureColor(std::string_view text) { return ColorizeBold(text, Color::red); }

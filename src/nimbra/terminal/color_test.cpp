@@ -16,14 +16,14 @@ TEST(ColorsEnabled, DecisionTable) {
     bool want;
   };
   const Case cases[] = {
-      {"false", "true", true, false},  {"false", "", true, false},
-      {"true", "false", false, true},  {"true", "", false, true},
-      {nullptr, "true", false, true},  {"", "true", false, true},
-      {"TRUE", "true", false, true},   {nullptr, "false", true, false},
-      {"1", "false", true, false},     {nullptr, "", true, true},
-      {nullptr, "", false, false},     {"True", "", false, false},
-      {"", "", true, true},            {nullptr, "yes", false, false},
-      {"FALSE", "", true, true},       {"0", "", true, true},
+      {"false", "true", true, false}, {"false", "", true, false},
+      {"true", "false", false, true}, {"true", "", false, true},
+      {nullptr, "true", false, true}, {"", "true", false, true},
+      {"TRUE", "true", false, true},  {nullptr, "false", true, false},
+      {"1", "false", true, false},    {nullptr, "", true, true},
+      {nullptr, "", false, false},    {"True", "", false, false},
+      {"", "", true, true},           {nullptr, "yes", false, false},
+      {"FALSE", "", true, true},      {"0", "", true, true},
   };
   for (const auto& c : cases) {
     ColorState state(c.nimbra_color, c.user_asked, c.console);

@@ -59,10 +59,10 @@ std::string NormalizedCodeset(const char* locale) {
 
 unsigned CodePageOfLocaleName(const char* locale) {
   static const std::map<std::string, unsigned> kCodePages = {
-      {"utf8", 65001},   {"sjis", 932},     {"shiftjis", 932}, {"cp932", 932},
-      {"windows31j", 932}, {"gbk", 936},    {"gb2312", 936},   {"euccn", 936},
-      {"cp936", 936},    {"euckr", 949},    {"uhc", 949},      {"cp949", 949},
-      {"big5", 950},     {"cp950", 950},    {"eucjp", 51932},  {"ujis", 51932},
+      {"utf8", 65001},     {"sjis", 932},  {"shiftjis", 932}, {"cp932", 932},
+      {"windows31j", 932}, {"gbk", 936},   {"gb2312", 936},   {"euccn", 936},
+      {"cp936", 936},      {"euckr", 949}, {"uhc", 949},      {"cp949", 949},
+      {"big5", 950},       {"cp950", 950}, {"eucjp", 51932},  {"ujis", 51932},
   };
   const auto it = kCodePages.find(NormalizedCodeset(locale));
   return it == kCodePages.end() ? 0 : it->second;

@@ -1,14 +1,13 @@
 // Hidden input on a real pseudo-terminal: what the user types is not echoed,
 // and an interrupt gives the terminal back with echo on.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>

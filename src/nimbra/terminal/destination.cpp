@@ -16,21 +16,27 @@
 namespace terminal {
 namespace {
 
+// The kind names that destination messages show.
 template <typename T>
-constexpr const char* kKindName = nullptr;
-template <> constexpr const char* kKindName<bool> = "bool";
-template <> constexpr const char* kKindName<int8_t> = "int8";
-template <> constexpr const char* kKindName<int16_t> = "int16";
-template <> constexpr const char* kKindName<int32_t> = "int32";
-template <> constexpr const char* kKindName<int64_t> = "int64";
-template <> constexpr const char* kKindName<uint8_t> = "uint8";
-template <> constexpr const char* kKindName<uint16_t> = "uint16";
-template <> constexpr const char* kKindName<uint32_t> = "uint32";
-template <> constexpr const char* kKindName<uint64_t> = "uint64";
-template <> constexpr const char* kKindName<float> = "float32";
-template <> constexpr const char* kKindName<double> = "float64";
-template <> constexpr const char* kKindName<std::string> = "string";
-template <> constexpr const char* kKindName<std::any> = "interface {}";
+constexpr const char* KindName() {
+  if constexpr (std::same_as<T, bool>) return "bool";
+  if constexpr (std::same_as<T, int8_t>) return "int8";
+  if constexpr (std::same_as<T, int16_t>) return "int16";
+  if constexpr (std::same_as<T, int32_t>) return "int32";
+  if constexpr (std::same_as<T, int64_t>) return "int64";
+  if constexpr (std::same_as<T, uint8_t>) return "uint8";
+  if constexpr (std::same_as<T, uint16_t>) return "uint16";
+  if constexpr (std::same_as<T, uint32_t>) return "uint32";
+  if constexpr (std::same_as<T, uint64_t>) return "uint64";
+  if constexpr (std::same_as<T, float>) return "float32";
+  if constexpr (std::same_as<T, double>) return "float64";
+  if constexpr (std::same_as<T, std::string>) return "string";
+  if constexpr (std::same_as<T, std::any>) return "interface {}";
+}
+
+// Unsigned integers; bool counts as one in the standard library, not here.
+template <typename T>
+concept UnsignedNumber = std::unsigned_integral<T> && !std::same_as<T, bool>;
 
 // Calls f(static_cast<T*>(nullptr)) for the accepted kind T that `held` holds;
 // false when it holds none of them.
@@ -77,8 +83,7 @@ template <std::signed_integral T>
 common::FormatArg ValueArg(T v) {
   return static_cast<long long>(v);
 }
-template <std::unsigned_integral T>
-  requires(!std::same_as<T, bool>)
+template <UnsignedNumber T>
 common::FormatArg ValueArg(T v) {
   return static_cast<unsigned long long>(v);
 }
@@ -134,8 +139,7 @@ common::Error Convert(const std::string& answer, T* out) {
   return {};
 }
 
-template <std::unsigned_integral T>
-  requires(!std::same_as<T, bool>)
+template <UnsignedNumber T>
 common::Error Convert(const std::string& answer, T* out) {
   if (!AllDigits(answer)) return ErrInputNotNumber();
   uint64_t value = 0;
@@ -222,8 +226,7 @@ common::Error Convert(const std::string& answer, T* out) {
 }  // namespace
 
 std::string DestinationTypeName(const Destination& destination) {
-  return std::visit(
-      []<typename T>(T*) { return std::string("*") + kKindName<T>; }, destination);
+  return std::visit([]<typename T>(T*) { return std::string("*") + KindName<T>(); }, destination);
 }
 
 common::Error checkDestination(const Destination& destination) {
@@ -244,7 +247,8 @@ common::FormatArg CurrentValue(const Destination& destination) {
         if (!target) return {};
         if constexpr (std::same_as<T, std::any>) {
           common::FormatArg arg;
-          VisitHeldKind(*target, [&]<typename H>(H*) { arg = ValueArg(std::any_cast<const H&>(*target)); });
+          VisitHeldKind(*target,
+                        [&]<typename H>(H*) { arg = ValueArg(std::any_cast<const H&>(*target)); });
           return arg;
         } else {
           return ValueArg(*target);

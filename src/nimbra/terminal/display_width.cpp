@@ -1,10 +1,10 @@
 #include "nimbra/terminal/display_width.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <string>
 
+#include "common/utf8.hpp"
 #include "nimbra/terminal/color.hpp"
 #include "nimbra/terminal/console.hpp"
 
@@ -17,8 +17,8 @@ struct Range {
 
 // The wide ranges of the classic wcwidth; emoji and later additions are not in it.
 constexpr Range kWide[] = {
-    {0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0x303E},   {0x3040, 0xA4CF},
-    {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0x1100, 0x115F}, {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3040, 0xA4CF},
+    {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
     {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
@@ -74,15 +74,10 @@ bool AmbiguousIsWide() {
 size_t DisplayWidth(std::string_view text) {
   const std::string plain = Decolorize(text);
   const bool ambiguous_wide = AmbiguousIsWide();
-  const auto* s = reinterpret_cast<const uint8_t*>(plain.data());
-  const auto length = static_cast<int32_t>(plain.size());
   size_t width = 0;
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    // An invalid byte shows as the replacement character.
-    if (c < 0) c = 0xFFFD;
-    width += static_cast<size_t>(RuneWidth(static_cast<char32_t>(c), ambiguous_wide));
+  // An invalid byte counts as the replacement character.
+  for (size_t i = 0; i < plain.size();) {
+    width += static_cast<size_t>(RuneWidth(common::NextCodePoint(plain, i), ambiguous_wide));
   }
   return width;
 }

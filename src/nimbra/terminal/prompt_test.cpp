@@ -54,11 +54,21 @@ struct SingleCase {
   PromptOptions options = {};
 };
 
-Destination Flag(Vars& v) { return &v.b; }
-Destination FlagTrue(Vars& v) {
-  v.b = true;
-  return &v.b;
+// The destination of one member of Vars.
+template <auto Member>
+Destination Of(Vars& v) {
+  return &(v.*Member);
 }
+
+// The same after setting the member to `Value`, the default the prompt shows.
+template <auto Member, auto Value>
+Destination With(Vars& v) {
+  v.*Member = Value;
+  return &(v.*Member);
+}
+
+constexpr auto Flag = Of<&Vars::b>;
+constexpr auto FlagTrue = With<&Vars::b, true>;
 Destination Text(Vars& v) {
   v.s = "abc";
   return &v.s;
@@ -96,62 +106,51 @@ TEST_F(PromptTest, SingleValueTranscripts) {
            "Q [y/N]> true\n" + kBoolComplaint + "Q [y/N]> n\n",
        "false"},
       {"flag empty keeps default", FlagTrue, "\n", "Q [Y/n]> \n", "true"},
-      {"flag required", FlagTrue, "\nn\n", "Q [y/n]> \nPlease enter value.\nQ [y/n]> n\n",
-       "false", Required()},
+      {"flag required", FlagTrue, "\nn\n", "Q [y/n]> \nPlease enter value.\nQ [y/n]> n\n", "false",
+       Required()},
       // Integers.
-      {"int8 plus", [](Vars& v) -> Destination { return &v.i8; }, "+5\n", "Q (0)> +5\n", "5"},
-      {"int8 minus", [](Vars& v) -> Destination { return &v.i8; }, "-5\n", "Q (0)> -5\n", "-5"},
-      {"int8 too wide", [](Vars& v) -> Destination { return &v.i8; }, "300\n-128\n",
+      {"int8 plus", Of<&Vars::i8>, "+5\n", "Q (0)> +5\n", "5"},
+      {"int8 minus", Of<&Vars::i8>, "-5\n", "Q (0)> -5\n", "-5"},
+      {"int8 too wide", Of<&Vars::i8>, "300\n-128\n",
        std::string("Q (0)> 300\n") + kNumberComplaint + "Q (0)> -128\n", "-128"},
-      {"int16", [](Vars& v) -> Destination { return &v.i16; }, "-32768\n", "Q (0)> -32768\n",
-       "-32768"},
-      {"int32 default", [](Vars& v) -> Destination { v.i32 = 42; return &v.i32; }, "\n",
-       "Q (42)> \n", "42"},
-      {"int64 not a float", [](Vars& v) -> Destination { return &v.i64; }, "5.0\n+-5\n7\n",
+      {"int16", Of<&Vars::i16>, "-32768\n", "Q (0)> -32768\n", "-32768"},
+      {"int32 default", With<&Vars::i32, 42>, "\n", "Q (42)> \n", "42"},
+      {"int64 not a float", Of<&Vars::i64>, "5.0\n+-5\n7\n",
        std::string("Q (0)> 5.0\n") + kNumberComplaint + "Q (0)> +-5\n" + kNumberComplaint +
            "Q (0)> 7\n",
        "7"},
-      {"int64 beyond 64 bits", [](Vars& v) -> Destination { return &v.i64; },
-       "9223372036854775808\n-9223372036854775808\n",
+      {"int64 beyond 64 bits", Of<&Vars::i64>, "9223372036854775808\n-9223372036854775808\n",
        std::string("Q (0)> 9223372036854775808\n") + kNumberComplaint +
            "Q (0)> -9223372036854775808\n",
        "-9223372036854775808"},
-      {"uint8 no sign", [](Vars& v) -> Destination { return &v.u8; }, "-5\n+5\n255\n",
+      {"uint8 no sign", Of<&Vars::u8>, "-5\n+5\n255\n",
        std::string("Q (0)> -5\n") + kNumberComplaint + "Q (0)> +5\n" + kNumberComplaint +
            "Q (0)> 255\n",
        "255"},
-      {"uint16 too wide", [](Vars& v) -> Destination { return &v.u16; }, "65536\n1\n",
+      {"uint16 too wide", Of<&Vars::u16>, "65536\n1\n",
        std::string("Q (0)> 65536\n") + kNumberComplaint + "Q (0)> 1\n", "1"},
-      {"uint32", [](Vars& v) -> Destination { return &v.u32; }, "4294967295\n",
-       "Q (0)> 4294967295\n", "4294967295"},
-      {"uint64 limits", [](Vars& v) -> Destination { return &v.u64; },
-       "18446744073709551616\n18446744073709551615\n",
+      {"uint32", Of<&Vars::u32>, "4294967295\n", "Q (0)> 4294967295\n", "4294967295"},
+      {"uint64 limits", Of<&Vars::u64>, "18446744073709551616\n18446744073709551615\n",
        std::string("Q (0)> 18446744073709551616\n") + kNumberComplaint +
            "Q (0)> 18446744073709551615\n",
        "18446744073709551615"},
       // Floating point.
-      {"float64 exponent", [](Vars& v) -> Destination { return &v.f64; }, "1e3\n", "Q (0)> 1e3\n",
-       "1000"},
-      {"float64 refusals", [](Vars& v) -> Destination { return &v.f64; },
-       "abc\n0x1p3\n1e\n+nan\n1e400\n-.5\n",
+      {"float64 exponent", Of<&Vars::f64>, "1e3\n", "Q (0)> 1e3\n", "1000"},
+      {"float64 refusals", Of<&Vars::f64>, "abc\n0x1p3\n1e\n+nan\n1e400\n-.5\n",
        std::string("Q (0)> abc\n") + kFloatComplaint + "Q (0)> 0x1p3\n" + kFloatComplaint +
-           "Q (0)> 1e\n" + kFloatComplaint + "Q (0)> +nan\n" + kFloatComplaint +
-           "Q (0)> 1e400\n" + kFloatComplaint + "Q (0)> -.5\n",
+           "Q (0)> 1e\n" + kFloatComplaint + "Q (0)> +nan\n" + kFloatComplaint + "Q (0)> 1e400\n" +
+           kFloatComplaint + "Q (0)> -.5\n",
        "-0.5"},
-      {"float64 infinity", [](Vars& v) -> Destination { return &v.f64; }, "-Infinity\n",
-       "Q (0)> -Infinity\n", "-Inf"},
-      {"float64 nan", [](Vars& v) -> Destination { return &v.f64; }, "NaN\n", "Q (0)> NaN\n",
-       "NaN"},
-      {"float64 underflow is zero", [](Vars& v) -> Destination { return &v.f64; }, "1e-400\n",
-       "Q (0)> 1e-400\n", "0"},
-      {"float64 default", [](Vars& v) -> Destination { v.f64 = 0.5; return &v.f64; }, "5.\n",
-       "Q (0.5)> 5.\n", "5"},
-      {"float32", [](Vars& v) -> Destination { return &v.f32; }, "1e39\n0.1\n",
+      {"float64 infinity", Of<&Vars::f64>, "-Infinity\n", "Q (0)> -Infinity\n", "-Inf"},
+      {"float64 nan", Of<&Vars::f64>, "NaN\n", "Q (0)> NaN\n", "NaN"},
+      {"float64 underflow is zero", Of<&Vars::f64>, "1e-400\n", "Q (0)> 1e-400\n", "0"},
+      {"float64 default", With<&Vars::f64, 0.5>, "5.\n", "Q (0.5)> 5.\n", "5"},
+      {"float32", Of<&Vars::f32>, "1e39\n0.1\n",
        std::string("Q (0)> 1e39\n") + kFloatComplaint + "Q (0)> 0.1\n", "0.1"},
       // Text.
       {"text", Text, "xyz\n", "Q (abc)> xyz\n", "xyz"},
       {"text empty keeps default", Text, "\n", "Q (abc)> \n", "abc"},
-      {"text empty default", [](Vars& v) -> Destination { return &v.s; }, "a\n", "Q ()> a\n", "a"},
+      {"text empty default", Of<&Vars::s>, "a\n", "Q ()> a\n", "a"},
       {"text trimmed", Text, " \t a b \r\n", "Q (abc)> a b\n", "a b"},
       {"text unicode blanks trimmed", Text, "\u3000x\u00a0\n", "Q (abc)> x\n", "x"},
       {"text utf-8 kept", Text, "Grüße 日本\n", "Q (abc)> Grüße 日本\n", "Grüße 日本"},
@@ -160,18 +159,34 @@ TEST_F(PromptTest, SingleValueTranscripts) {
       {"hidden input without console", Text, "  secret  \n", "Q (abc)> \n", "secret", hide_input},
       {"validated", Text, "bad\ngood\n", "Q (abc)> bad\nmust not be bad\nQ (abc)> good\n", "good",
        validated},
-      {"validated before conversion", [](Vars& v) -> Destination { return &v.i32; }, "bad\nx\n1\n",
+      {"validated before conversion", Of<&Vars::i32>, "bad\nx\n1\n",
        std::string("Q (0)> bad\nmust not be bad\nQ (0)> x\n") + kNumberComplaint + "Q (0)> 1\n",
        "1", validated},
       // Holders keep the kind of their value.
-      {"holder int32", [](Vars& v) -> Destination { v.any = int32_t{7}; return &v.any; }, "x\n8\n",
-       std::string("Q (7)> x\n") + kNumberComplaint + "Q (7)> 8\n", "8"},
-      {"holder flag", [](Vars& v) -> Destination { v.any = true; return &v.any; }, "n\n",
-       "Q [Y/n]> n\n", "false"},
-      {"holder text", [](Vars& v) -> Destination { v.any = std::string("d"); return &v.any; },
+      {"holder int32",
+       [](Vars& v) -> Destination {
+         v.any = int32_t{7};
+         return &v.any;
+       },
+       "x\n8\n", std::string("Q (7)> x\n") + kNumberComplaint + "Q (7)> 8\n", "8"},
+      {"holder flag",
+       [](Vars& v) -> Destination {
+         v.any = true;
+         return &v.any;
+       },
+       "n\n", "Q [Y/n]> n\n", "false"},
+      {"holder text",
+       [](Vars& v) -> Destination {
+         v.any = std::string("d");
+         return &v.any;
+       },
        "e\n", "Q (d)> e\n", "e"},
-      {"holder float32", [](Vars& v) -> Destination { v.any = 1.5f; return &v.any; }, "abc\n2\n",
-       std::string("Q (1.5)> abc\n") + kFloatComplaint + "Q (1.5)> 2\n", "2"},
+      {"holder float32",
+       [](Vars& v) -> Destination {
+         v.any = 1.5f;
+         return &v.any;
+       },
+       "abc\n2\n", std::string("Q (1.5)> abc\n") + kFloatComplaint + "Q (1.5)> 2\n", "2"},
   };
   for (const auto& c : cases) {
     Vars vars;
@@ -204,10 +219,8 @@ TEST_F(PromptTest, NoLoopReturnsTheInputError) {
   };
   const Case cases[] = {
       {"flag", Flag, "maybe\ny\n", InputError::kNotBool, no_loop},
-      {"integer", [](Vars& v) -> Destination { return &v.i32; }, "x\n", InputError::kNotNumber,
-       no_loop},
-      {"float", [](Vars& v) -> Destination { return &v.f64; }, "x\n",
-       InputError::kNotFloatNumber, no_loop},
+      {"integer", Of<&Vars::i32>, "x\n", InputError::kNotNumber, no_loop},
+      {"float", Of<&Vars::f64>, "x\n", InputError::kNotFloatNumber, no_loop},
       {"empty", Text, "\n", InputError::kEmpty, required_no_loop},
   };
   for (const auto& c : cases) {
@@ -255,14 +268,22 @@ TEST_F(PromptTest, DestinationErrorsBeforeAnythingIsShown) {
   const Case cases[] = {
       {"null", static_cast<int32_t*>(nullptr), {}, "Q (invalid destination: nil)"},
       {"null holder", static_cast<std::any*>(nullptr), {}, "Q (invalid destination: nil)"},
-      {"empty holder", &empty, {},
+      {"empty holder",
+       &empty,
+       {},
        "Q (invalid destination: pointer to an interface of an unknown type <nil>)"},
-      {"holder of another kind", &wrong_kind, {},
+      {"holder of another kind",
+       &wrong_kind,
+       {},
        "Q (invalid destination: pointer to an interface of an unknown type long long)"},
       {"choices into a number", &number, {"a"}, "Q (unsupported destination type: *int32)"},
-      {"choices into a holder", &text_holder, {"a"},
+      {"choices into a holder",
+       &text_holder,
+       {"a"},
        "Q (unsupported destination type: *interface {})"},
-      {"choices into null text", static_cast<std::string*>(nullptr), {"a"},
+      {"choices into null text",
+       static_cast<std::string*>(nullptr),
+       {"a"},
        "Q (invalid destination: nil)"},
   };
   for (const auto& c : cases) {
@@ -288,19 +309,35 @@ TEST_F(PromptTest, ChoicesTranscripts) {
   const Case cases[] = {
       {"default position", {"a", "b"}, "b", "1\n", "Q\n1. a\n2. b\nEnter a number (2)> 1\n", "a"},
       {"no default", {"a", "b"}, "z", "2\n", "Q\n1. a\n2. b\nEnter a number ()> 2\n", "b"},
-      {"last equal entry is the default", {"x", "y", "x"}, "x", "\n",
-       "Q\n1. x\n2. y\n3. x\nEnter a number (3)> \n", "x"},
-      {"hidden default", {"a", "b"}, "b", "+1\n", "Q\n1. a\n2. b\nEnter a number> +1\n", "a",
+      {"last equal entry is the default",
+       {"x", "y", "x"},
+       "x",
+       "\n",
+       "Q\n1. x\n2. y\n3. x\nEnter a number (3)> \n",
+       "x"},
+      {"hidden default",
+       {"a", "b"},
+       "b",
+       "+1\n",
+       "Q\n1. a\n2. b\nEnter a number> +1\n",
+       "a",
        hide_default},
-      {"refusals", {"a", "b"}, "", "0\n3\nx\n-1\n2\n",
+      {"refusals",
+       {"a", "b"},
+       "",
+       "0\n3\nx\n-1\n2\n",
        "Q\n1. a\n2. b\nEnter a number ()> 0\n" + complaint +
            "Q\n1. a\n2. b\nEnter a number ()> 3\n" + complaint +
            "Q\n1. a\n2. b\nEnter a number ()> x\n" + complaint +
            "Q\n1. a\n2. b\nEnter a number ()> -1\n" + complaint +
            "Q\n1. a\n2. b\nEnter a number ()> 2\n",
        "b"},
-      {"required", {"a", "b"}, "a", "\n1\n",
-       "Q\n1. a\n2. b\nEnter a number> \n" + complaint + "Q\n1. a\n2. b\nEnter a number> 1\n", "a",
+      {"required",
+       {"a", "b"},
+       "a",
+       "\n1\n",
+       "Q\n1. a\n2. b\nEnter a number> \n" + complaint + "Q\n1. a\n2. b\nEnter a number> 1\n",
+       "a",
        Required()},
   };
   for (const auto& c : cases) {
@@ -337,7 +374,8 @@ TEST_F(PromptTest, ColoursOfMarkAndComplaints) {
   bool b = false;
   const Outcome got = Ask({}, {}, "x\ny\n", &b);
   const std::string mark = "\x1b[1;36m>\x1b[0m";
-  EXPECT_EQ(got.out, "Q [y/N]" + mark + " x\n\x1b[1;31mPlease enter 'y', 'n', 'yes' or 'no'.\x1b[0m\n" +
+  EXPECT_EQ(got.out, "Q [y/N]" + mark +
+                         " x\n\x1b[1;31mPlease enter 'y', 'n', 'yes' or 'no'.\x1b[0m\n" +
                          "Q [y/N]" + mark + " y\n");
   std::string s;
   const Outcome chosen = Ask({"a", "b"}, {}, "5\n1\n", &s);

@@ -60,7 +60,8 @@ class PipeInput : public FileReader {
   static std::shared_ptr<PipeInput> Of(const std::string& data) {
     int fds[2];
     if (pipe(fds) != 0) return nullptr;
-    const bool written = write(fds[1], data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    const bool written =
+        write(fds[1], data.data(), data.size()) == static_cast<ssize_t>(data.size());
     close(fds[1]);
     if (!written) {
       close(fds[0]);
@@ -75,19 +76,7 @@ class PipeInput : public FileReader {
   int fd_;
 };
 
-/// A translation function that fills "{{.Key}}" placeholders and otherwise
-/// returns the ID, as the English catalogue does.
-inline void UseEnglishTranslation() {
-  i18n::SetT([](const std::string& id, const i18n::TemplateData& data) {
-    std::string out = id;
-    for (const auto& [key, value] : data) {
-      const std::string placeholder = "{{." + key + "}}";
-      for (size_t at; (at = out.find(placeholder)) != std::string::npos;) {
-        out.replace(at, placeholder.size(), common::DefaultText(value));
-      }
-    }
-    return out;
-  });
-}
+/// The start-up translation into American English.
+inline void UseEnglishTranslation() { i18n::Init(); }
 
 }  // namespace terminal

@@ -12,8 +12,8 @@ terminal::Prompt terminalUI::shortcut(std::string_view format, FormatArgs args, 
   options.HideInput = hide_input;
   options.HideDefault = true;
   options.NoLoop = no_loop;
-  return terminal::Prompt(common::Sprintf(format, args), std::move(choices), std::move(options),
-                          In, Out);
+  return terminal::Prompt(common::Sprintf(format, args), std::move(choices), std::move(options), In,
+                          Out);
 }
 
 common::Result<std::string> terminalUI::Ask(std::string_view format, FormatArgs args) {

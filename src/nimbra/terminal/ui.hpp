@@ -29,7 +29,7 @@ class UI {
                                                      FormatArgs args = {}) = 0;
   /// A new prompt over a list of choices, with a copy of `options`.
   virtual terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
-                               PromptOptions options = {}) = 0;
+                                         PromptOptions options = {}) = 0;
   /// Asks a yes/no question whose default is no.
   virtual common::Result<bool> Confirm(std::string_view format, FormatArgs args = {}) = 0;
   /// Asks a yes/no question with the given default.
@@ -84,8 +84,8 @@ class terminalUI : public UI {
   std::shared_ptr<ByteWriter> Out;
 
  private:
-  terminal::Prompt shortcut(std::string_view format, FormatArgs args, bool hide_input,
-                            bool no_loop, std::vector<std::string> choices = {});
+  terminal::Prompt shortcut(std::string_view format, FormatArgs args, bool hide_input, bool no_loop,
+                            std::vector<std::string> choices = {});
 };
 
 /// The UI over standard input and standard output (through the colour-capable writer).
