@@ -63,16 +63,15 @@ class PtyTest : public ::testing::Test {
     return true;
   }
 
-  // Whatever output is left once the child has ended.
-  void Drain() {
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return;
-      char buf[256];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      output_.append(buf, static_cast<size_t>(n));
-    }
+  // Reads the rest of the output once the child has ended. Output reaches
+  // the reading side in the order it was written, so a mark written behind
+  // the child's output shows where that ends.
+  bool ReadToEnd() {
+    const std::string mark = "<end of output>";
+    if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return false;
+    if (!ReadUntil(mark)) return false;
+    output_.erase(output_.rfind(mark));
+    return true;
   }
 
   bool EchoOn() {
@@ -98,7 +97,7 @@ class PtyTest : public ::testing::Test {
     int status = 0;
     waitpid(child_, &status, 0);
     reaped_ = true;
-    Drain();
+    EXPECT_TRUE(ReadToEnd());
     return status;
   }
 
