@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "nimbra/configuration/core_config/cf_config_data.hpp"
+#include "nimbra/configuration/core_config/cf_config_interface.hpp"
+#include "nimbra/configuration/core_config/error_handler.hpp"
+#include "nimbra/configuration/core_config/locked_store.hpp"
+#include "nimbra/configuration/persistor.hpp"
+
+namespace core_config {
+
+/// The Cloud Foundry configuration store: loaded once on first use, saved
+/// after every change, files of another format version read as empty.
+class cfConfig : public CFConfig {
+ public:
+  /// A store over `persistor`. Asks only whether the file exists: a missing
+  /// file starts with the community plug-in repository.
+  cfConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError);
+
+  std::string APIEndpoint() override;
+  std::string APIVersion() override;
+  std::string AuthenticationEndpoint() override;
+  void ClearSession() override;
+  models::OrganizationFields CurrentOrganization() override;
+  models::SpaceFields CurrentSpace() override;
+  std::string DopplerEndpoint() override;
+  bool HasAPIEndpoint() override;
+  bool HasTargetedOrganization() override;
+  bool HasTargetedSpace() override;
+  bool IsLoggedIn() override;
+  std::string LoggregatorEndpoint() override;
+  std::string MinCFCLIVersion() override;
+  std::string MinRecommendedCFCLIVersion() override;
+  std::string RoutingAPIEndpoint() override;
+  std::string SSHOAuthClient() override;
+  void SetAPIEndpoint(const std::string& endpoint) override;
+  void SetAPIVersion(const std::string& version) override;
+  void SetAuthenticationEndpoint(const std::string& endpoint) override;
+  void SetDopplerEndpoint(const std::string& endpoint) override;
+  void SetLoggregatorEndpoint(const std::string& endpoint) override;
+  void SetMinCFCLIVersion(const std::string& version) override;
+  void SetMinRecommendedCFCLIVersion(const std::string& version) override;
+  void SetOrganization(const models::OrganizationFields& org) override;
+  void SetRoutingAPIEndpoint(const std::string& endpoint) override;
+  void SetSSHOAuthClient(const std::string& client) override;
+  void SetSpace(const models::SpaceFields& space) override;
+  void SetUAAEndpoint(const std::string& endpoint) override;
+  void SetUAARefreshToken(const std::string& token) override;
+  void SetUAAToken(const std::string& token) override;
+  std::string UAAEndpoint() override;
+  std::string UAARefreshToken() override;
+  std::string UAAToken() override;
+  void UnsetAPI() override;
+  std::string UserEmail() override;
+  std::string UserGUID() override;
+  std::string Username() override;
+
+  /// The settings that the repository writes to both files.
+  void SetSSLDisabled(bool disabled);
+  void SetTrace(const std::string& trace);
+  void SetColorEnabled(const std::string& enabled);
+  void SetLocale(const std::string& locale);
+  bool IsSSLDisabled();
+  std::string Trace();
+  std::string ColorEnabled();
+  std::string Locale();
+
+ private:
+  template <typename T>
+  T get(T CFConfigData::*field);
+  template <typename T>
+  void set(T CFConfigData::*field, const T& value);
+
+  lockedStore<CFConfigData> store_;
+};
+
+}  // namespace core_config

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+
+#include "nimbra/configuration/core_config/error_handler.hpp"
+#include "nimbra/configuration/persistor.hpp"
+
+namespace core_config {
+
+/// What the two configuration stores share: the record, loaded once on first
+/// use; reads under a shared lock; changes under the exclusive lock, each
+/// followed by a save. Failures go to the error handler, never to the caller.
+template <typename Data>
+class lockedStore {
+ public:
+  /// A store over `persistor`, starting from `data`; reads nothing.
+  lockedStore(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError, Data data)
+      : data_(std::move(data)), persistor_(std::move(persistor)), onError_(std::move(onError)) {}
+
+  /// The result of `read` on the loaded record.
+  template <typename F>
+  auto Read(F&& read) {
+    std::shared_lock lock(lock_);
+    init();
+    return read(std::as_const(data_));
+  }
+
+  /// Applies `change` to the loaded record and saves the whole record.
+  template <typename F>
+  void WriteFull(F&& change) {
+    std::unique_lock lock(lock_);
+    init();
+    change(data_);
+    report(persistor_->Save(data_));
+  }
+
+  /// Sets the text `field` and the raw key `key`, then saves the raw object,
+  /// which keeps every key of the file as last read or written.
+  void WriteRaw(std::string Data::*field, const char* key, const std::string& value) {
+    std::unique_lock lock(lock_);
+    init();
+    data_.*field = value;
+    data_.raw.value[key] = value;
+    report(persistor_->Save(data_.raw));
+  }
+
+ private:
+  // Runs under whichever lock the first operation holds; concurrent first
+  // accesses wait in call_once until the single load is done.
+  void init() {
+    std::call_once(initOnce_, [this] { report(persistor_->Load(data_)); });
+  }
+
+  void report(const common::Error& err) {
+    if (err && onError_) onError_(err);
+  }
+
+  Data data_;
+  std::shared_ptr<configuration::Persistor> persistor_;
+  std::once_flag initOnce_;
+  std::shared_mutex lock_;
+  ErrorHandler onError_;
+};
+
+}  // namespace core_config

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nimbra/configuration/core_config/error_handler.hpp"
+#include "nimbra/configuration/core_config/locked_store.hpp"
+#include "nimbra/configuration/core_config/nb_config_data.hpp"
+#include "nimbra/configuration/persistor.hpp"
+#include "nimbra/models/account.hpp"
+#include "nimbra/models/plugin_repo.hpp"
+#include "nimbra/models/region.hpp"
+#include "nimbra/models/resource_group.hpp"
+
+namespace core_config {
+
+/// The core configuration store. Every change saves the whole file and stamps
+/// the framework version, except the two token setters, which save the file
+/// as last read with only the token replaced (keys unknown here survive them).
+class nbConfig {
+ public:
+  /// A store over `persistor`; nothing is read until the first operation.
+  nbConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError);
+
+  std::string APIEndpoint();
+  bool HasAPIEndpoint();
+  std::string ConsoleEndpoint();
+  models::Region CurrentRegion();
+  std::string IAMEndpoint();
+  std::string IAMToken();
+  std::string IAMRefreshToken();
+  bool IsLoggedIn();
+  /// Claims of the stored IAM token; empty when it cannot be read.
+  std::string UserEmail();
+  std::string IAMID();
+  std::string IMSAccountID();
+  models::Account CurrentAccount();
+  bool HasTargetedAccount();
+  models::ResourceGroup CurrentResourceGroup();
+  /// True when the group has both a GUID and a name.
+  bool HasTargetedResourceGroup();
+  /// A copy of the repositories, in stored order.
+  std::vector<models::PluginRepo> PluginRepos();
+  /// The first repository named `name` under case folding, and whether there is one.
+  std::pair<models::PluginRepo, bool> PluginRepo(const std::string& name);
+  bool IsSSLDisabled();
+  std::string Locale();
+  std::string Trace();
+  std::string ColorEnabled();
+  int64_t HTTPTimeout();
+  std::string CLIInfoEndpoint();
+  bool CheckCLIVersionDisabled();
+  bool UsageStatsDisabled();
+  std::string SDKVersion();
+
+  void SetAPIEndpoint(const std::string& endpoint);
+  void SetConsoleEndpoint(const std::string& endpoint);
+  void SetRegion(const models::Region& region);
+  void SetIAMEndpoint(const std::string& endpoint);
+  /// Saves the raw object; keys the record does not know are kept.
+  void SetIAMToken(const std::string& token);
+  /// Saves the raw object; keys the record does not know are kept.
+  void SetIAMRefreshToken(const std::string& token);
+  void SetAccount(const models::Account& account);
+  void SetResourceGroup(const models::ResourceGroup& group);
+  /// Appends `repo`, also when one of that name exists.
+  void SetPluginRepo(const models::PluginRepo& repo);
+  /// Removes the first repository whose lower-cased name is `name` lower-cased.
+  void UnsetPluginRepo(const std::string& name);
+  void SetSSLDisabled(bool disabled);
+  void SetHTTPTimeout(int64_t timeout);
+  void SetCheckCLIVersionDisabled(bool disabled);
+  void SetCLIInfoEndpoint(const std::string& endpoint);
+  void SetUsageStatsDisabled(bool disabled);
+  void SetColorEnabled(const std::string& enabled);
+  void SetLocale(const std::string& locale);
+  void SetTrace(const std::string& trace);
+  /// Empties the IAM tokens, the account and the resource group.
+  void ClearSession();
+  /// Empties the endpoints and the region.
+  void UnsetAPI();
+
+ private:
+  template <typename T>
+  T get(T NBConfigData::*field);
+  template <typename F>
+  void fullSave(F&& change);
+  template <typename T>
+  void set(T NBConfigData::*field, const T& value);
+
+  lockedStore<NBConfigData> store_;
+};
+
+}  // namespace core_config

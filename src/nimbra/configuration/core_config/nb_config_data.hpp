@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json_fields.hpp"
+#include "nimbra/configuration/core_config/raw_data.hpp"
+#include "nimbra/configuration/data_interface.hpp"
+#include "nimbra/models/account.hpp"
+#include "nimbra/models/plugin_repo.hpp"
+#include "nimbra/models/resource_group.hpp"
+
+namespace core_config {
+
+/// The record of the core configuration file.
+struct NBConfigData : configuration::DataInterface {
+  std::string APIEndpoint;
+  std::string ConsoleEndpoint;
+  std::string Region;
+  std::string RegionID;
+  std::string RegionType;
+  std::string IAMEndpoint;
+  std::string IAMToken;
+  std::string IAMRefreshToken;
+  models::Account Account;
+  models::ResourceGroup ResourceGroup;
+  std::optional<std::vector<models::PluginRepo>> PluginRepos;
+  bool SSLDisabled = false;
+  std::string Locale;
+  std::string Trace;
+  std::string ColorEnabled;
+  int64_t HTTPTimeout = 0;
+  std::string CLIInfoEndpoint;
+  bool CheckCLIVersionDisabled = false;
+  bool UsageStatsDisabled = false;
+  std::string SDKVersion;
+
+  /// The file as last read or written; not a field of the file.
+  RawData raw;
+
+  /// The file's layout, keys in the order they are written.
+  static constexpr auto Fields() {
+    using json_fields::Key;
+    using D = NBConfigData;
+    return std::tuple{Key("APIEndpoint", &D::APIEndpoint),
+                      Key("ConsoleEndpoint", &D::ConsoleEndpoint),
+                      Key("Region", &D::Region),
+                      Key("RegionID", &D::RegionID),
+                      Key("RegionType", &D::RegionType),
+                      Key("IAMEndpoint", &D::IAMEndpoint),
+                      Key("IAMToken", &D::IAMToken),
+                      Key("IAMRefreshToken", &D::IAMRefreshToken),
+                      Key("Account", &D::Account),
+                      Key("ResourceGroup", &D::ResourceGroup),
+                      Key("PluginRepos", &D::PluginRepos),
+                      Key("SSLDisabled", &D::SSLDisabled),
+                      Key("Locale", &D::Locale),
+                      Key("Trace", &D::Trace),
+                      Key("ColorEnabled", &D::ColorEnabled),
+                      Key("HTTPTimeout", &D::HTTPTimeout),
+                      Key("CLIInfoEndpoint", &D::CLIInfoEndpoint),
+                      Key("CheckCLIVersionDisabled", &D::CheckCLIVersionDisabled),
+                      Key("UsageStatsDisabled", &D::UsageStatsDisabled),
+                      Key("SDKVersion", &D::SDKVersion)};
+  }
+
+  /// The file's bytes, keys in declared order; `raw` becomes what is written.
+  common::Result<std::string> Marshal() override;
+  /// Decodes the fields over their values, then takes the whole object as
+  /// `raw`. When a field fails to decode, `raw` is left as it was.
+  common::Error Unmarshal(std::string_view bytes) override;
+};
+
+}  // namespace core_config

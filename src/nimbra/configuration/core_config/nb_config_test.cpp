@@ -1,0 +1,259 @@
+#include "nimbra/configuration/core_config/nb_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include "nimbra/configuration/core_config/store_test_support.hpp"
+#include "nimbra/configuration/disk_persistor.hpp"
+#include "nimbra/configuration/memory_persistor.hpp"
+
+namespace core_config {
+namespace {
+
+using configuration::DiskPersistor;
+using configuration::MemoryPersistor;
+using namespace core_config::testing;
+
+class NBConfigDiskTest : public TempDirTest {
+ protected:
+  std::string Path() const { return root_ + "/.nimbra/config.json"; }
+  nbConfig Store() { return nbConfig(std::make_shared<DiskPersistor>(Path()), errors_.Handler()); }
+
+  Errors errors_;
+};
+
+TEST_F(NBConfigDiskTest, FirstReadCreatesTheDirectoryAndADefaultFile) {
+  auto store = Store();
+  EXPECT_FALSE(Exists(root_ + "/.nimbra"));  // creation reads nothing
+  EXPECT_EQ(store.APIEndpoint(), "");
+  EXPECT_EQ(store.HTTPTimeout(), 0);
+  EXPECT_TRUE(store.PluginRepos().empty());
+  EXPECT_EQ(ReadFile(Path()), Golden("nb_default.json"));
+  EXPECT_TRUE(errors_.messages.empty());
+}
+
+TEST_F(NBConfigDiskTest, AFullSaveWritesEveryKeyAndStampsTheVersion) {
+  auto store = Store();
+  store.SetLocale("fr_FR");
+  EXPECT_EQ(ReadFile(Path()), Golden("nb_after_set_locale.json"));
+  EXPECT_EQ(store.SDKVersion(), "0.1.1");
+}
+
+TEST_F(NBConfigDiskTest, TokenSavesKeepUnknownKeysUntilTheFirstFullSave) {
+  std::filesystem::create_directories(root_ + "/.nimbra");
+  WriteFile(Path(), Golden("nb_with_unknown_keys.json"));
+  {
+    auto store = Store();
+    store.SetIAMToken("bearer new");
+    store.SetIAMRefreshToken("refresh");
+    EXPECT_EQ(ReadFile(Path()), Golden("nb_raw_save.json"));
+    EXPECT_EQ(store.IAMToken(), "bearer new");
+    EXPECT_EQ(store.SDKVersion(), "0.0.9");  // a token save stamps nothing
+
+    store.SetLocale("de_DE");
+    const auto keys = TopKeys(ReadFile(Path()));
+    EXPECT_EQ(keys.size(), 20u);
+    EXPECT_EQ(keys.front(), "APIEndpoint");
+    EXPECT_EQ(keys.back(), "SDKVersion");
+    EXPECT_EQ(ReadFile(Path()).find("Extra"), std::string::npos);
+
+    // From now on the raw object mirrors the full save: the token save writes
+    // the same keys, sorted.
+    store.SetIAMToken("bearer newer");
+    auto sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(TopKeys(ReadFile(Path())), sorted);
+  }
+  EXPECT_TRUE(errors_.messages.empty());
+}
+
+TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {
+  std::filesystem::create_directories(root_ + "/.nimbra");
+  WriteFile(Path(), R"({"APIEndpoint":"https://api","HTTPTimeout":"30","Extra":1})");
+  auto store = Store();
+  store.SetIAMToken("t");
+  EXPECT_TRUE(errors_.messages.empty());
+  const auto text = ReadFile(Path());
+  EXPECT_EQ(TopKeys(text).size(), 20u);  // the written record, not the broken file
+  EXPECT_EQ(text.find("Extra"), std::string::npos);
+  EXPECT_NE(text.find(R"("APIEndpoint": "https://api")"), std::string::npos);
+  EXPECT_NE(text.find(R"("IAMToken": "t")"), std::string::npos);
+}
+
+TEST_F(NBConfigDiskTest, UndecodableFilesAreRepairedWithoutAnError) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* api_endpoint;
+  };
+  const Case cases[] = {
+      {"broken JSON", "{\"APIEndpoint\": \"https://api\",", ""},
+      {"HTTPTimeout as text", R"({"APIEndpoint":"https://api","HTTPTimeout":"30","Locale":"ja"})",
+       "https://api"},
+      {"not an object", "[1,2]", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(root_ + "/.nimbra");
+    WriteFile(Path(), c.content);
+    auto store = Store();
+    EXPECT_EQ(store.APIEndpoint(), c.api_endpoint) << c.name;
+    const auto text = ReadFile(Path());
+    EXPECT_EQ(TopKeys(text).size(), 20u) << c.name;
+    EXPECT_NE(text.find(std::string(R"("APIEndpoint": ")") + c.api_endpoint + "\""),
+              std::string::npos)
+        << c.name;
+    EXPECT_NE(text.find(R"("HTTPTimeout": 0)"), std::string::npos) << c.name;
+  }
+  EXPECT_TRUE(errors_.messages.empty());
+
+  // The other fields of the wrongly typed file were kept.
+  WriteFile(Path(), R"({"Locale":"ja","HTTPTimeout":"30"})");
+  EXPECT_EQ(Store().Locale(), "ja");
+}
+
+TEST_F(NBConfigDiskTest, ADirectoryInPlaceOfTheFileIsReported) {
+  std::filesystem::create_directories(Path());
+  auto store = Store();
+  EXPECT_EQ(store.Locale(), "");
+  ASSERT_EQ(errors_.messages.size(), 1u);
+  EXPECT_NE(errors_.messages[0].find(Path()), std::string::npos);
+  EXPECT_EQ(store.Trace(), "");  // the load is not retried
+  EXPECT_EQ(errors_.messages.size(), 1u);
+}
+
+TEST(NBConfig, CreationTouchesNothingAndTheFileIsLoadedOnce) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  nbConfig store(persistor, nullptr);
+  EXPECT_EQ(persistor->loads + persistor->saves, 0);
+  store.APIEndpoint();
+  store.SetTrace("true");
+  store.Locale();
+  EXPECT_EQ(persistor->loads, 1);
+  EXPECT_EQ(persistor->saves, 2);  // the default file, then the change
+}
+
+TEST(NBConfig, LoadAndSaveFailuresGoToTheHandler) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  persistor->content = R"({"Locale":"ja"})";
+  persistor->load_error =
+      common::Error("open x: permission denied", common::ErrorKind::kPermissionDenied);
+  Errors errors;
+  nbConfig store(persistor, errors.Handler());
+  EXPECT_EQ(store.Locale(), "");  // defaults after a failed load
+  EXPECT_EQ(persistor->saves, 0);
+  EXPECT_EQ(errors.messages, std::vector<std::string>{"open x: permission denied"});
+
+  persistor->save_error = common::Error("disk full");
+  store.SetLocale("de");
+  EXPECT_EQ(store.Locale(), "de");  // the change stays in memory
+  persistor->save_error = {};
+  store.SetTrace("t");
+  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_NE(persistor->content->find(R"("Locale": "de")"), std::string::npos);
+}
+
+TEST(NBConfig, ReadsAndWritesOfTheRecords) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  nbConfig store(persistor, nullptr);
+
+  store.SetRegion({"kestrix:yp:us-south", "us-south", "public"});
+  EXPECT_EQ(store.CurrentRegion(), (models::Region{"kestrix:yp:us-south", "us-south", "public"}));
+  EXPECT_NE(persistor->content->find(R"("RegionID": "kestrix:yp:us-south")"), std::string::npos);
+
+  store.SetAccount({"acc", "Name", "owner"});
+  EXPECT_TRUE(store.HasTargetedAccount());
+  store.SetResourceGroup({"g", "", "ACTIVE", true, "q"});
+  EXPECT_FALSE(store.HasTargetedResourceGroup());  // a name is needed as well
+  store.SetResourceGroup({"g", "default", "ACTIVE", true, "q"});
+  EXPECT_TRUE(store.HasTargetedResourceGroup());
+
+  store.SetAPIEndpoint("https://api");
+  store.SetConsoleEndpoint("https://console");
+  store.SetIAMEndpoint("https://iam");
+  store.SetIAMToken("bearer a.b.c");
+  store.SetIAMRefreshToken("r");
+  store.SetSSLDisabled(true);
+  store.SetHTTPTimeout(-5);
+  store.SetCheckCLIVersionDisabled(true);
+  store.SetCLIInfoEndpoint("https://info");
+  store.SetUsageStatsDisabled(true);
+  store.SetColorEnabled("false");
+  store.SetTrace(" /tmp/t ");
+  EXPECT_TRUE(store.HasAPIEndpoint());
+  EXPECT_TRUE(store.IsLoggedIn());
+  EXPECT_TRUE(store.IsSSLDisabled());
+  EXPECT_EQ(store.HTTPTimeout(), -5);
+  EXPECT_TRUE(store.CheckCLIVersionDisabled());
+  EXPECT_EQ(store.CLIInfoEndpoint(), "https://info");
+  EXPECT_TRUE(store.UsageStatsDisabled());
+  EXPECT_EQ(store.ColorEnabled(), "false");
+  EXPECT_EQ(store.Trace(), " /tmp/t ");  // stored as given
+
+  store.ClearSession();
+  EXPECT_EQ(store.IAMToken(), "");
+  EXPECT_EQ(store.IAMRefreshToken(), "");
+  EXPECT_EQ(store.CurrentAccount(), models::Account{});
+  EXPECT_EQ(store.CurrentResourceGroup(), models::ResourceGroup{});
+  EXPECT_EQ(store.APIEndpoint(), "https://api");
+  EXPECT_EQ(store.CurrentRegion().ID, "kestrix:yp:us-south");
+
+  store.SetIAMToken("bearer x");
+  store.SetAccount({"acc", "", ""});
+  store.UnsetAPI();
+  EXPECT_EQ(store.APIEndpoint(), "");
+  EXPECT_EQ(store.ConsoleEndpoint(), "");
+  EXPECT_EQ(store.IAMEndpoint(), "");
+  EXPECT_EQ(store.CurrentRegion(), models::Region{});
+  EXPECT_EQ(store.IAMToken(), "bearer x");
+  EXPECT_EQ(store.CurrentAccount().GUID, "acc");
+}
+
+TEST(NBConfig, ClearSessionWithoutAFileWritesIt) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  nbConfig store(persistor, nullptr);
+  store.ClearSession();
+  ASSERT_TRUE(persistor->content);
+  EXPECT_NE(persistor->content->find(R"("SDKVersion": "0.1.1")"), std::string::npos);
+}
+
+TEST(NBConfig, PluginRepositories) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  nbConfig store(persistor, nullptr);
+  store.SetPluginRepo({"CF-Community", "https://one"});
+  store.SetPluginRepo({"Other", "https://other"});
+  store.SetPluginRepo({"cf-community", "https://two"});
+  EXPECT_EQ(store.PluginRepos().size(), 3u);
+
+  auto [repo, found] = store.PluginRepo("cf-COMMUNITY");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(repo.URL, "https://one");
+  EXPECT_FALSE(store.PluginRepo("none").second);
+  EXPECT_TRUE(store.PluginRepo("\u212A").second == false);
+
+  store.UnsetPluginRepo("CF-COMMUNITY");
+  const auto left = store.PluginRepos();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].Name, "Other");
+  EXPECT_EQ(left[1].URL, "https://two");
+
+  const int saves = persistor->saves;
+  store.UnsetPluginRepo("none");
+  EXPECT_EQ(persistor->saves, saves + 1);  // no match still saves
+  EXPECT_EQ(store.PluginRepos().size(), 2u);
+}
+
+TEST(NBConfig, UserFactsComeFromTheIAMToken) {
+  auto persistor = std::make_shared<MemoryPersistor>();
+  // {"iam_id":"iam-1","email":"a@b.c","account":{"bss":"b","ims":"77"}}
+  persistor->content =
+      R"({"IAMToken":"Bearer eyJhbGciOiJub25lIn0.eyJpYW1faWQiOiJpYW0tMSIsImVtYWlsIjoiYUBiLmMiLCJhY2NvdW50Ijp7ImJzcyI6ImIiLCJpbXMiOiI3NyJ9fQ.c2ln"})";
+  nbConfig store(persistor, nullptr);
+  EXPECT_EQ(store.UserEmail(), "a@b.c");
+  EXPECT_EQ(store.IAMID(), "iam-1");
+  EXPECT_EQ(store.IMSAccountID(), "77");
+  store.SetIAMToken("garbage");
+  EXPECT_EQ(store.UserEmail(), "");
+}
+
+}  // namespace
+}  // namespace core_config

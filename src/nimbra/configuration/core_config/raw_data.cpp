@@ -1,0 +1,32 @@
+#include "nimbra/configuration/core_config/raw_data.hpp"
+
+namespace core_config {
+
+common::Result<std::string> RawData::Marshal() {
+  common::Result<std::string> out;
+  out.err = json_write::Write(value, json_fields::kPrettySorted, &out.value);
+  return out;
+}
+
+common::Error RawData::Unmarshal(std::string_view bytes) {
+  auto parsed = json_fields::Parse(bytes);
+  if (parsed.err) return parsed.err;
+  return Take(std::move(parsed.value));
+}
+
+common::Error RawData::Take(json_fields::Json doc) {
+  // A file holding just null is read as an empty object, so that a later
+  // token update still has an object to write into.
+  if (doc.is_null()) {
+    value = json_fields::Json::object();
+    return {};
+  }
+  if (!doc.is_object()) {
+    return common::Error("json: cannot unmarshal " + std::string(doc.type_name()) +
+                         " into a value of type object");
+  }
+  value = std::move(doc);
+  return {};
+}
+
+}  // namespace core_config

@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "nimbra/configuration/core_config/cf_config.hpp"
+#include "nimbra/configuration/core_config/error_handler.hpp"
+#include "nimbra/configuration/core_config/nb_config.hpp"
+#include "nimbra/configuration/core_config/read_writer.hpp"
+#include "nimbra/configuration/persistor.hpp"
+
+namespace core_config {
+
+/// The host configuration over the files in the user's configuration
+/// directory. Reads nothing but whether the Cloud Foundry file exists.
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler errHandler);
+
+/// The host configuration over the two files given (Cloud Foundry first).
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
+                                                  const std::string& nbConfigPath,
+                                                  ErrorHandler errHandler);
+
+/// The host configuration over any two persistors (Cloud Foundry first).
+std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
+    std::shared_ptr<configuration::Persistor> cfPersistor,
+    std::shared_ptr<configuration::Persistor> nbPersistor, ErrorHandler errHandler);
+
+/// Joins the two stores; copies share them.
+class repository : public ReadWriter {
+ public:
+  /// A repository over the two stores.
+  repository(std::shared_ptr<nbConfig> nb, std::shared_ptr<cfConfig> cf)
+      : nb_(std::move(nb)), cfConfig_(std::move(cf)) {}
+
+  std::string APIEndpoint() override;
+  std::shared_ptr<core_config::CFConfig> CFConfig() override;
+  std::string CLIInfoEndpoint() override;
+  bool CheckCLIVersionDisabled() override;
+  void ClearSession() override;
+  std::string CloudName() override;
+  std::string CloudType() override;
+  std::string ColorEnabled() override;
+  std::string ConsoleEndpoint() override;
+  models::Account CurrentAccount() override;
+  models::Region CurrentRegion() override;
+  models::ResourceGroup CurrentResourceGroup() override;
+  int64_t HTTPTimeout() override;
+  bool HasAPIEndpoint() override;
+  bool HasTargetedAccount() override;
+  bool HasTargetedCF() override;
+  bool HasTargetedResourceGroup() override;
+  std::string IAMEndpoint() override;
+  std::string IAMID() override;
+  std::string IAMRefreshToken() override;
+  std::string IAMToken() override;
+  std::string IMSAccountID() override;
+  bool IsLoggedIn() override;
+  bool IsSSLDisabled() override;
+  std::string Locale() override;
+  std::pair<models::PluginRepo, bool> PluginRepo(const std::string& name) override;
+  std::vector<models::PluginRepo> PluginRepos() override;
+  std::string SDKVersion() override;
+  void SetAPIEndpoint(const std::string& endpoint) override;
+  void SetAccount(const models::Account& account) override;
+  void SetCLIInfoEndpoint(const std::string& endpoint) override;
+  void SetCheckCLIVersionDisabled(bool disabled) override;
+  void SetColorEnabled(const std::string& enabled) override;
+  void SetConsoleEndpoint(const std::string& endpoint) override;
+  void SetHTTPTimeout(int64_t timeout) override;
+  void SetIAMEndpoint(const std::string& endpoint) override;
+  void SetIAMRefreshToken(const std::string& token) override;
+  void SetIAMToken(const std::string& token) override;
+  void SetLocale(const std::string& locale) override;
+  void SetPluginRepo(const models::PluginRepo& repo) override;
+  void SetRegion(const models::Region& region) override;
+  void SetResourceGroup(const models::ResourceGroup& group) override;
+  void SetSSLDisabled(bool disabled) override;
+  void SetTrace(const std::string& trace) override;
+  void SetUsageStatsDisabled(bool disabled) override;
+  std::string Trace() override;
+  void UnsetAPI() override;
+  void UnsetPluginRepo(const std::string& name) override;
+  bool UsageStatsDisabled() override;
+  std::string UserEmail() override;
+
+ private:
+  std::shared_ptr<nbConfig> nb_;
+  std::shared_ptr<cfConfig> cfConfig_;
+};
+
+}  // namespace core_config
