@@ -1,0 +1,115 @@
+#include "common/rest/client.hpp"
+
+#include "common/format.hpp"
+
+namespace rest {
+namespace {
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+common::Error Decode(const Target& target, std::string_view body) {
+  auto doc = ParseJSON(body);
+  if (doc.err) return doc.err;
+  return target.decoder()(doc.value);
+}
+
+// Puts the body of an answer where the caller wants it (see Client::Do).
+common::Error TakeBody(HTTPResponse& resp, const Target& respV, const Target& errV) {
+  Reader& body = *resp.Body;
+  if (resp.StatusCode < 200 || resp.StatusCode > 299) {
+    auto text = ReadAll(body);
+    if (text.err) return common::Error(common::Sprintf("Error reading response: %v", {text.err}));
+    if (!text.value.empty() && errV.given()) {
+      if (errV.sink() != nullptr) return errV.sink()->Write(text.value.data(), text.value.size());
+      if (Decode(errV, text.value).ok()) return {};
+    }
+    return NewErrorResponse(resp.StatusCode, std::move(text.value));
+  }
+  if (!respV.given()) return {};
+  if (respV.sink() != nullptr) return Copy(*respV.sink(), body);
+  auto text = ReadAll(body);
+  if (text.err) return text.err;
+  // Only white space is as empty to a JSON reader as no byte at all.
+  if (IsBlank(text.value)) return ErrEmptyResponseBody();
+  return Decode(respV, text.value);
+}
+
+void CloseBody(const RequestBody& body) {
+  if (const auto* stream = std::get_if<std::shared_ptr<Reader>>(&body)) {
+    if (*stream) (*stream)->Close();
+  }
+}
+
+}  // namespace
+
+Target Target::Bytes(Writer& sink) {
+  Target t;
+  t.sink_ = &sink;
+  return t;
+}
+
+Target Target::JSON(Decoder decode) {
+  Target t;
+  t.decode_ = std::move(decode);
+  return t;
+}
+
+Target Target::JSON(nlohmann::ordered_json& doc) {
+  return JSON([&doc](const nlohmann::ordered_json& value) {
+    doc = value;
+    return common::Error();
+  });
+}
+
+common::Result<nlohmann::ordered_json> ParseJSON(std::string_view text) {
+  try {
+    return {nlohmann::ordered_json::parse(text), {}};
+  } catch (const nlohmann::json::exception& e) {
+    // Drop the library's "[json.exception.parse_error.101] " prefix.
+    std::string_view what = e.what();
+    if (!what.empty() && what.front() == '[') {
+      const size_t close = what.find("] ");
+      if (close != std::string_view::npos) what.remove_prefix(close + 2);
+    }
+    return {{}, common::Error(std::string(what))};
+  }
+}
+
+Client NewClient() { return Client{DefaultHTTPClient(), {}}; }
+
+common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const Target& respV,
+                                                       const Target& errV) const {
+  common::Result<std::optional<HTTPResponse>> out;
+  auto built = r.Build();
+  if (built.err) {
+    out.err = built.err;
+    return out;
+  }
+  HTTPRequest& req = built.value;
+  for (const auto& [name, values] : DefaultHeader) {
+    if (!req.header.Get(name).empty()) continue;
+    for (const auto& v : values) req.header.Add(name, v);
+  }
+  if (req.header.Get("Accept").empty()) req.header.Set("Accept", "application/json");
+  if (req.header.Get("Content-Type").empty()) req.header.Set("Content-Type", "application/json");
+
+  const std::shared_ptr<rest::HTTPClient> transport = HTTPClient ? HTTPClient : DefaultHTTPClient();
+  auto sent = transport->Send(req);
+  // The transport is done with a streamed body, whether it was sent or not.
+  CloseBody(req.Body);
+  if (sent.err || !sent.value) {
+    out.err = sent.err ? sent.err : common::Error("the HTTP transport returned no answer");
+    return out;
+  }
+  HTTPResponse& resp = *sent.value;
+  if (!resp.Body) resp.Body = std::make_unique<StringReader>("");
+  out.err = TakeBody(resp, respV, errV);
+  resp.Body->Close();
+  resp.Body.reset();
+  out.value = std::move(resp);
+  return out;
+}
+
+}  // namespace rest

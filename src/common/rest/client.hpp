@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "common/error.hpp"
+#include "common/rest/error_response.hpp"
+#include "common/rest/header.hpp"
+#include "common/rest/http_client.hpp"
+#include "common/rest/io.hpp"
+#include "common/rest/request.hpp"
+
+namespace rest {
+
+/// Where `Client::Do` puts an answer body.
+class Target {
+ public:
+  /// A decoder of a JSON answer into the caller's value; its error is the
+  /// decoding's (e.g. a member of the wrong type).
+  using Decoder = std::function<common::Error(const nlohmann::ordered_json&)>;
+
+  /// No target: the body is discarded.
+  Target() = default;
+  /// The body is copied into `sink` as it stands.
+  static Target Bytes(Writer& sink);
+  /// The body is decoded as JSON and handed to `decode`.
+  static Target JSON(Decoder decode);
+  /// The body is decoded as JSON into `doc`.
+  static Target JSON(nlohmann::ordered_json& doc);
+
+  /// True when a body is wanted at all.
+  bool given() const { return sink_ != nullptr || decode_ != nullptr; }
+  Writer* sink() const { return sink_; }
+  const Decoder& decoder() const { return decode_; }
+
+ private:
+  Writer* sink_ = nullptr;
+  Decoder decode_;
+};
+
+/// Sends requests and maps their answers. Holds no per-request state.
+struct Client {
+  /// The transport; when null the shared default transport is used.
+  std::shared_ptr<rest::HTTPClient> HTTPClient;
+  /// Headers added to every request that has no non-empty value of its own.
+  Header DefaultHeader;
+
+  /// Sends `r`. Returns the answer (its body consumed and closed), absent
+  /// when none arrived, and an error:
+  /// - status 2xx: the body goes to `respV`; a JSON `respV` and an empty body
+  ///   give ErrEmptyResponseBody, a body that is not JSON the decoder's error;
+  /// - any other status: a non-empty body that decodes into `errV` gives no
+  ///   error (the failure is in `errV` and the status); otherwise the error
+  ///   carries an ErrorResponse with the status and the body. A byte sink as
+  ///   `errV` receives the body as it stands.
+  /// Transport failures are returned unchanged.
+  common::Result<std::optional<HTTPResponse>> Do(const Request& r, const Target& respV = {},
+                                                 const Target& errV = {}) const;
+};
+
+/// A client on the shared default transport with no default headers.
+Client NewClient();
+
+/// Parses `text` as one JSON document; the error is the parser's message.
+common::Result<nlohmann::ordered_json> ParseJSON(std::string_view text);
+
+}  // namespace rest

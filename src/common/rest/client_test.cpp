@@ -1,0 +1,317 @@
+#include "common/rest/client.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/rest/testing/recording_server.hpp"
+
+namespace rest {
+namespace {
+
+using rest_testing::Answer;
+using rest_testing::Received;
+using Values = std::vector<std::string>;
+
+// A stream that remembers being closed.
+class ClosingReader : public StringReader {
+ public:
+  using StringReader::StringReader;
+  common::Error Close() override {
+    closed = true;
+    return {};
+  }
+  bool closed = false;
+};
+
+// A byte sink that refuses every write.
+class FullSink : public Writer {
+ public:
+  common::Error Write(const char*, size_t) override { return common::Error("disk full"); }
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rest_testing::UseBuiltTransport();
+    server_ = new rest_testing::RecordingServer();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  // Sends `r` with `client`, the server giving `answer`; returns what arrived.
+  Received Exchange(const Client& client, const Request& r, const Answer& answer,
+                    const Target& respV = {}, const Target& errV = {}) {
+    server_->Expect(answer);
+    result_ = client.Do(r, respV, errV);
+    return server_->Next();
+  }
+  Received Exchange(const Request& r, const Answer& answer = {}, const Target& respV = {},
+                    const Target& errV = {}) {
+    return Exchange(NewClient(), r, answer, respV, errV);
+  }
+  int Status() const { return result_.value ? result_.value->StatusCode : -1; }
+
+  static rest_testing::RecordingServer* server_;
+  common::Result<std::optional<HTTPResponse>> result_;
+};
+
+rest_testing::RecordingServer* ClientTest::server_ = nullptr;
+
+TEST_F(ClientTest, GetWithoutBodyAnnouncesJSON) {
+  auto got = Exchange(NewRequest(server_->URL("/v1/items")), {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(got.method, "GET");
+  EXPECT_EQ(got.target, "/v1/items");
+  EXPECT_EQ(got.Header("Accept"), "application/json");
+  EXPECT_EQ(got.Header("Content-Type"), "application/json");
+  EXPECT_EQ(got.Header("Content-Length"), "<absent>");
+  EXPECT_EQ(got.Header("Expect"), "<absent>");
+  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(Status(), 200);
+}
+
+TEST_F(ClientTest, RequestLineAndHeaders) {
+  auto got = Exchange(NewRequest(server_->URL("/p?b=2&a=url"))
+                          .Method("PUT")
+                          .Query("a", "added")
+                          .Query("c", "x y/z")
+                          .Add("x-request-ID", "r1")
+                          .Add("X-REQUEST-id", "r2")
+                          .Set("accept", "text/plain")
+                          .Set("content-type", "text/csv")
+                          .Body("a,b\n"),
+                      {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(got.method, "PUT");
+  EXPECT_EQ(got.target, "/p?a=url&a=added&b=2&c=x+y%2Fz");
+  EXPECT_EQ(got.Values("X-Request-Id"), (Values{"r1", "r2"}));
+  for (const auto& [name, value] : got.headers) {
+    if (name == "X-Request-Id" || name == "Accept" || name == "Content-Type") continue;
+    EXPECT_TRUE(name == "Host" || name == "Content-Length") << "unexpected header " << name;
+  }
+  EXPECT_EQ(got.Header("Accept"), "text/plain");
+  EXPECT_EQ(got.Header("Content-Type"), "text/csv");
+  EXPECT_EQ(got.body, "a,b\n");
+}
+
+TEST_F(ClientTest, DefaultHeaders) {
+  Client client = NewClient();
+  client.DefaultHeader.Add("user-agent", "corvane");
+  client.DefaultHeader.Add("X-Mode", "default");
+  client.DefaultHeader.Add("X-Empty", "d1");
+  client.DefaultHeader.Add("X-Empty", "d2");
+  client.DefaultHeader.Add("Accept", "application/xml");
+  auto got =
+      Exchange(client, NewRequest(server_->URL("/")).Set("X-Mode", "own").Add("X-Empty", ""), {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(got.Header("User-Agent"), "corvane");
+  EXPECT_EQ(got.Values("X-Mode"), (Values{"own"}));
+  // An empty value of the request's own does not keep the defaults out.
+  EXPECT_EQ(got.Values("X-Empty"), (Values{"", "d1", "d2"}));
+  EXPECT_EQ(got.Header("Accept"), "application/xml");
+}
+
+TEST_F(ClientTest, EmptyAcceptIsReplaced) {
+  auto got = Exchange(NewRequest(server_->URL("/")).Set("Accept", ""), {});
+  EXPECT_EQ(got.Header("Accept"), "application/json");
+}
+
+TEST_F(ClientTest, FormPost) {
+  auto got = Exchange(PostRequest(server_->URL("/token")).Field("b", "x y").Field("a", "1&2"), {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(got.Header("Content-Length"), "13");
+  EXPECT_EQ(got.body, "a=1%262&b=x+y");
+}
+
+TEST_F(ClientTest, PostWithoutBodySendsZeroLength) {
+  auto got = Exchange(PostRequest(server_->URL("/x")), {});
+  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.Header("Content-Length"), "0");
+  EXPECT_EQ(got.body, "");
+}
+
+TEST_F(ClientTest, MultipartOnTheWire) {
+  auto got = Exchange(
+      PostRequest(server_->URL("/up"))
+          .Field("kind", "log")
+          .File("file", {"my \"best\".log", std::make_shared<StringReader>("L1\n"), "text/plain"}),
+      {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  const std::string type = got.Header("Content-Type");
+  const std::string b = type.substr(type.find("boundary=") + 9);
+  EXPECT_EQ(got.body, "--" + b +
+                          "\r\nContent-Disposition: form-data; name=\"file\"; "
+                          "filename=\"my \\\"best\\\".log\"\r\nContent-Type: text/plain\r\n\r\n"
+                          "L1\n\r\n--" +
+                          b + "\r\nContent-Disposition: form-data; name=\"kind\"\r\n\r\nlog\r\n--" +
+                          b + "--\r\n");
+}
+
+TEST_F(ClientTest, StreamBodyIsSentAndClosed) {
+  auto stream = std::make_shared<ClosingReader>(std::string(100000, 'z'));
+  auto got = Exchange(PostRequest(server_->URL("/s")).Body(stream), {});
+  ASSERT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(got.body, std::string(100000, 'z'));
+  EXPECT_TRUE(stream->closed);
+}
+
+TEST_F(ClientTest, JSONBody) {
+  auto got =
+      Exchange(PostRequest(server_->URL("/j")).Body(nlohmann::ordered_json{{"n", "<b>"}}), {});
+  EXPECT_EQ(got.Header("Content-Type"), "application/json");
+  EXPECT_EQ(got.body, R"({"n":"\u003cb\u003e"})");
+}
+
+TEST_F(ClientTest, SuccessAnswers) {
+  nlohmann::ordered_json doc;
+  Exchange(NewRequest(server_->URL("/")), {200, {}, R"({"a":[1,"x"]})"}, Target::JSON(doc));
+  EXPECT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(doc.dump(), R"({"a":[1,"x"]})");
+
+  StringWriter sink;
+  Exchange(NewRequest(server_->URL("/")), {201, {{"X-Out", "o"}}, std::string("\0bin", 4)},
+           Target::Bytes(sink));
+  EXPECT_FALSE(result_.err);
+  EXPECT_EQ(sink.str(), std::string("\0bin", 4));
+  EXPECT_EQ(Status(), 201);
+  EXPECT_EQ(result_.value->header.Get("x-out"), "o");
+  EXPECT_EQ(result_.value->Body, nullptr);
+
+  Exchange(NewRequest(server_->URL("/")), {200, {}, "not json"});
+  EXPECT_FALSE(result_.err) << "no target: body discarded";
+
+  Exchange(NewRequest(server_->URL("/")), {204, {}, ""}, Target::JSON(doc));
+  EXPECT_TRUE(IsEmptyResponseBody(result_.err));
+  EXPECT_EQ(result_.err.Message(), "empty response body");
+  EXPECT_EQ(Status(), 204);
+
+  Exchange(NewRequest(server_->URL("/")), {200, {}, "{\"a\":"}, Target::JSON(doc));
+  EXPECT_TRUE(result_.err);
+  EXPECT_FALSE(IsEmptyResponseBody(result_.err));
+  EXPECT_EQ(result_.err.As<ErrorResponse>(), nullptr);
+
+  FullSink full;
+  Exchange(NewRequest(server_->URL("/")), {200, {}, "data"}, Target::Bytes(full));
+  EXPECT_EQ(result_.err.Message(), "disk full");
+}
+
+TEST_F(ClientTest, ErrorAnswers) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool with_errV;
+    bool want_error_response;
+    std::string want_text;
+  };
+  const Case cases[] = {
+      {"JSON error body decoded into errV", {400, {}, R"({"code":"E1"})"}, true, false, ""},
+      {"empty body with errV",
+       {404, {}, ""},
+       true,
+       true,
+       "Error response from server. Status code: 404; message: "},
+      {"non-JSON body with errV",
+       {502, {}, "<html>bad gateway</html>"},
+       true,
+       true,
+       "Error response from server. Status code: 502; message: <html>bad gateway</html>"},
+      {"JSON of the wrong shape for errV",
+       {409, {}, R"({"code":7})"},
+       true,
+       true,
+       R"(Error response from server. Status code: 409; message: {"code":7})"},
+      {"JSON body without errV",
+       {500, {}, R"({"code":"E2"})"},
+       false,
+       true,
+       R"(Error response from server. Status code: 500; message: {"code":"E2"})"},
+      {"redirect status without a target",
+       {304, {}, ""},
+       false,
+       true,
+       "Error response from server. Status code: 304; message: "},
+  };
+  for (const auto& c : cases) {
+    std::string code;
+    auto decode = [&code](const nlohmann::ordered_json& doc) {
+      if (!doc.contains("code") || !doc["code"].is_string()) return common::Error("wrong type");
+      code = doc["code"];
+      return common::Error();
+    };
+    nlohmann::ordered_json unused;
+    Exchange(NewRequest(server_->URL("/")), c.answer, Target::JSON(unused),
+             c.with_errV ? Target::JSON(decode) : Target());
+    EXPECT_EQ(Status(), c.answer.status) << c.name;
+    const auto* detail = result_.err.As<ErrorResponse>();
+    if (!c.want_error_response) {
+      EXPECT_FALSE(result_.err) << c.name << ": " << result_.err.Message();
+      EXPECT_EQ(code, "E1") << c.name;
+      continue;
+    }
+    ASSERT_NE(detail, nullptr) << c.name;
+    EXPECT_EQ(detail->StatusCode, c.answer.status) << c.name;
+    EXPECT_EQ(detail->Message, c.answer.body) << c.name;
+    EXPECT_EQ(result_.err.Message(), c.want_text) << c.name;
+  }
+}
+
+TEST_F(ClientTest, BrokenAnswers) {
+  Exchange(NewRequest(server_->URL("/")), {500, {}, "partial", false, true});
+  EXPECT_EQ(result_.err.Message().rfind("Error reading response: ", 0), 0u)
+      << result_.err.Message();
+  EXPECT_EQ(Status(), 500);
+
+  StringWriter sink;
+  Exchange(NewRequest(server_->URL("/")), {200, {}, "partial", false, true}, Target::Bytes(sink));
+  EXPECT_TRUE(result_.err);
+  EXPECT_EQ(sink.str(), "partial");
+
+  Exchange(NewRequest(server_->URL("/gone")), {200, {}, "", true});
+  EXPECT_TRUE(result_.err);
+  EXPECT_FALSE(result_.value.has_value());
+}
+
+TEST_F(ClientTest, RefusedConnection) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort()) + "/t";
+  auto r = NewClient().Do(PostRequest(url).Field("a", "1"));
+  EXPECT_FALSE(r.value.has_value());
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
+  EXPECT_EQ(r.err.As<ErrorResponse>(), nullptr);
+}
+
+TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {
+  const Request bad[] = {
+      PostRequest(server_->URL("/")).Body(nlohmann::ordered_json{{"x", 1.0 / 0.0}}),
+      NewRequest(server_->URL("/a b\x01")).Query("q", "1"),
+      NewRequest(server_->URL("/")).Set("X-Split", "v\r\nX-Forged: 1"),
+      NewRequest(server_->URL("/")).Add("Bad Name", "v"),
+  };
+  const char* want[] = {
+      "Invalid JSON request: json: unsupported value: +Inf",
+      "net/url: invalid control character in URL",
+      "net/http: invalid header field value for \"X-Split\"",
+      "net/http: invalid header field name \"Bad name\"",
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    auto r = NewClient().Do(bad[i]);
+    EXPECT_FALSE(r.value.has_value()) << want[i];
+    EXPECT_NE(r.err.Message().find(want[i]), std::string::npos) << r.err.Message();
+  }
+  // The server saw none of them: the next exchange is the next record.
+  auto got = Exchange(NewRequest(server_->URL("/after")), {});
+  EXPECT_EQ(got.target, "/after");
+}
+
+TEST(Transport, ModuleThatCannotBeLoadedIsAnError) {
+  Client client{NewModuleHTTPClient("/nonexistent/corvane_curl.so"), {}};
+  auto r = client.Do(NewRequest("http://127.0.0.1:1/"));
+  EXPECT_FALSE(r.value.has_value());
+  EXPECT_EQ(r.err.Message().rfind("cannot load the HTTP transport: ", 0), 0u) << r.err.Message();
+}
+
+}  // namespace
+}  // namespace rest

@@ -1,0 +1,73 @@
+#include <mutex>
+
+#include "common/rest/http_client.hpp"
+#include "common/shared_module.hpp"
+
+namespace rest {
+namespace {
+
+std::mutex& LoadMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& ConfiguredPath() {
+  static std::string path;
+  return path;
+}
+
+// Forwards to the transport of the module, which it loads on first use.
+class ModuleClient : public HTTPClient {
+ public:
+  explicit ModuleClient(std::string path) : path_(std::move(path)) {}
+
+  common::Result<std::unique_ptr<HTTPResponse>> Send(const HTTPRequest& req) override {
+    auto loaded = Load();
+    if (loaded.err) return {nullptr, loaded.err};
+    return loaded.value->Send(req);
+  }
+
+ private:
+  common::Result<HTTPClient*> Load() {
+    std::lock_guard<std::mutex> lock(LoadMutex());
+    if (client_ != nullptr) return {client_, {}};
+    // A failed load is tried again on the next request: the cause (a
+    // missing file, a missing libcurl) may have been repaired meanwhile.
+    const std::string& path = path_.empty() ? ConfiguredPath() : path_;
+    auto module = path.empty() ? common::SharedModule::OpenBesideProgram(kTransportModuleName)
+                               : common::SharedModule::Open(path);
+    if (module.err) return {nullptr, Failure(module.err)};
+    auto entry = module.value.Symbol(kNewHTTPClientSymbol);
+    if (entry.err) return {nullptr, Failure(entry.err)};
+    client_ = reinterpret_cast<NewHTTPClientFunc>(entry.value)();
+    if (client_ == nullptr) return {nullptr, common::Error("cannot start the HTTP transport")};
+    return {client_, {}};
+  }
+
+  static common::Error Failure(const common::Error& cause) {
+    return common::Error("cannot load the HTTP transport: " + cause.Message());
+  }
+
+  std::string path_;
+  // Never deleted: tearing the transport down at exit could run after
+  // libcurl's TLS library has already cleaned up behind it.
+  HTTPClient* client_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<HTTPClient> DefaultHTTPClient() {
+  static const std::shared_ptr<HTTPClient> client = std::make_shared<ModuleClient>("");
+  return client;
+}
+
+std::shared_ptr<HTTPClient> NewModuleHTTPClient(std::string path) {
+  return std::make_shared<ModuleClient>(std::move(path));
+}
+
+void SetTransportModulePath(std::string path) {
+  std::lock_guard<std::mutex> lock(LoadMutex());
+  ConfiguredPath() = std::move(path);
+}
+
+}  // namespace rest

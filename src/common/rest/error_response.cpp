@@ -1,0 +1,28 @@
+#include "common/rest/error_response.hpp"
+
+#include "common/format.hpp"
+
+namespace rest {
+
+std::string ErrorResponse::Error() const {
+  return common::Sprintf("Error response from server. Status code: %v; message: %v",
+                         {StatusCode, Message});
+}
+
+common::Error NewErrorResponse(int statusCode, std::string message) {
+  ErrorResponse detail{statusCode, std::move(message)};
+  std::string text = detail.Error();
+  return common::Error::WithDetail(std::move(text), std::move(detail));
+}
+
+const common::Error& ErrEmptyResponseBody() {
+  static const common::Error err =
+      common::Error::WithDetail("empty response body", EmptyResponseBody{});
+  return err;
+}
+
+bool IsEmptyResponseBody(const common::Error& err) {
+  return err.As<EmptyResponseBody>() != nullptr;
+}
+
+}  // namespace rest

@@ -1,0 +1,43 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rest {
+
+/// `key` in canonical header form: in each dash-separated word the first
+/// letter upper case, the other letters lower case ("content-TYPE" ->
+/// "Content-Type").
+std::string CanonicalHeaderKey(std::string_view key);
+
+/// HTTP header fields: canonical name to its values in the order given.
+class Header {
+ public:
+  using Map = std::map<std::string, std::vector<std::string>>;
+
+  Header() = default;
+  /// A header holding `fields`; names are made canonical.
+  Header(std::initializer_list<std::pair<std::string, std::vector<std::string>>> fields);
+
+  /// Appends `value` to the values of `key`.
+  void Add(std::string_view key, std::string value);
+  /// Replaces the values of `key` with `value` alone.
+  void Set(std::string_view key, std::string value);
+  /// The first value of `key`, or the empty text when there is none.
+  std::string Get(std::string_view key) const;
+  /// All values of `key` (empty when there are none).
+  std::vector<std::string> Values(std::string_view key) const;
+  /// Removes every value of `key`.
+  void Del(std::string_view key);
+
+  bool empty() const { return fields_.empty(); }
+  Map::const_iterator begin() const { return fields_.begin(); }
+  Map::const_iterator end() const { return fields_.end(); }
+  bool operator==(const Header&) const = default;
+
+ private:
+  Map fields_;
+};
+
+}  // namespace rest

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/rest/io.hpp"
+
+namespace rest {
+
+/// Builds a multipart/form-data body in memory.
+class MultipartWriter {
+ public:
+  /// A writer with a fresh random boundary.
+  MultipartWriter();
+  /// A writer with the given boundary (for tests that need fixed bytes).
+  explicit MultipartWriter(std::string boundary) : boundary_(std::move(boundary)) {}
+
+  /// Adds a file part named `field` announcing `file_name` and `type`, its
+  /// content read from `content` to the end.
+  common::Error WriteFile(std::string_view field, std::string_view file_name, std::string_view type,
+                          Reader& content);
+  /// Adds a plain form field part.
+  void WriteField(std::string_view field, std::string_view value);
+  /// Ends the body with the closing boundary.
+  void Close();
+
+  const std::string& Boundary() const { return boundary_; }
+  /// "multipart/form-data; boundary=" and the boundary.
+  std::string FormDataContentType() const;
+  /// The body written so far.
+  const std::string& Body() const { return body_; }
+
+ private:
+  void BeginPart();
+
+  std::string boundary_;
+  std::string body_;
+  bool first_part_ = true;
+};
+
+/// `s` ready to stand between double quotes of a Content-Disposition header.
+std::string EscapeQuotes(std::string_view s);
+
+}  // namespace rest

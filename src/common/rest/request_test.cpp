@@ -1,0 +1,166 @@
+#include "common/rest/request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/rest/basic_auth.hpp"
+
+namespace rest {
+namespace {
+
+// A file content that remembers being closed and can fail its read.
+class TrackedReader : public Reader {
+ public:
+  TrackedReader(std::string text, bool fail = false) : inner_(std::move(text)), fail_(fail) {}
+  common::Result<size_t> Read(char* buf, size_t n) override {
+    if (fail_) return {0, common::Error("disk on fire")};
+    return inner_.Read(buf, n);
+  }
+  common::Error Close() override {
+    ++closed;
+    return {};
+  }
+  int closed = 0;
+
+ private:
+  StringReader inner_;
+  bool fail_;
+};
+
+std::string BodyText(const HTTPRequest& req) {
+  const auto* bytes = std::get_if<std::string>(&req.Body);
+  return bytes ? *bytes : "<not bytes>";
+}
+
+TEST(CanonicalHeaderKey, Cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"content-type", "Content-Type"},
+      {"X-TRACE-id", "X-Trace-Id"},
+      {"accept", "Accept"},
+      {"x--y", "X--Y"},
+      {"-a", "-A"},
+      {"1st-key", "1st-Key"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(CanonicalHeaderKey(in), want) << in;
+}
+
+TEST(Request, HeadersAreStoredUnderCanonicalKeys) {
+  auto req = NewRequest("http://h/")
+                 .Add("x-custom", "a")
+                 .Add("X-CUSTOM", "b")
+                 .Set("accept", "text/plain")
+                 .Build();
+  ASSERT_FALSE(req.err);
+  EXPECT_EQ(req.value.header.Values("X-Custom"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(req.value.header.Values("Accept"), (std::vector<std::string>{"text/plain"}));
+  auto replaced = NewRequest("http://h/").Add("x-a", "1").Add("x-a", "2").Set("X-a", "3").Build();
+  EXPECT_EQ(replaced.value.header.Values("X-A"), (std::vector<std::string>{"3"}));
+}
+
+TEST(Request, MethodAndURL) {
+  auto get = NewRequest("http://h/p?x=1").Query("a", "b c").Build();
+  EXPECT_EQ(get.value.Method, "");
+  EXPECT_EQ(get.value.URL, "http://h/p?a=b+c&x=1");
+  EXPECT_EQ(PostRequest("http://h/").Build().value.Method, "POST");
+  EXPECT_EQ(NewRequest("http://h/").Method("DELETE").Build().value.Method, "DELETE");
+  auto bad = NewRequest("http://h/\x7f").Query("a", "1").Build();
+  EXPECT_TRUE(bad.err);
+}
+
+TEST(Request, FormBodyIsSortedAndPlusForBlank) {
+  auto req = PostRequest("http://h/")
+                 .Set("Content-Type", "text/plain")
+                 .Field("z", "a b")
+                 .Field("a", "&=+")
+                 .Field("z", "second")
+                 .Body("ignored when there are fields")
+                 .Build();
+  ASSERT_FALSE(req.err);
+  EXPECT_EQ(BodyText(req.value), "a=%26%3D%2B&z=a+b&z=second");
+  EXPECT_EQ(req.value.header.Get("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST(Request, MultipartLayout) {
+  auto quoted = std::make_shared<TrackedReader>("one");
+  auto second = std::make_shared<TrackedReader>("two\r\n");
+  auto other = std::make_shared<TrackedReader>("3");
+  auto req = PostRequest("http://h/")
+                 .Field("note", "hello")
+                 .File("up", {"a\"b\\c.txt", quoted, ""})
+                 .File("up", {"second.bin", second, "image/png"})
+                 .File("x\"y", {"line\r\nX-Evil: 1", other, "text/plain"})
+                 .Build();
+  ASSERT_FALSE(req.err) << req.err.Message();
+  const std::string type = req.value.header.Get("Content-Type");
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_EQ(type.substr(0, prefix.size()), prefix);
+  const std::string b = type.substr(prefix.size());
+  EXPECT_EQ(b.size(), 60u);
+  const std::string want =
+      "--" + b + "\r\n" +
+      "Content-Disposition: form-data; name=\"up\"; filename=\"a\\\"b\\\\c.txt\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\n"
+      "one\r\n--" +
+      b + "\r\n" +
+      "Content-Disposition: form-data; name=\"up\"; filename=\"second.bin\"\r\n"
+      "Content-Type: image/png\r\n\r\n"
+      "two\r\n\r\n--" +
+      b + "\r\n" +
+      "Content-Disposition: form-data; name=\"x\\\"y\"; filename=\"line%0D%0AX-Evil: 1\"\r\n"
+      "Content-Type: text/plain\r\n\r\n"
+      "3\r\n--" +
+      b + "\r\n" +
+      "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
+      "hello\r\n--" +
+      b + "--\r\n";
+  EXPECT_EQ(BodyText(req.value), want);
+  EXPECT_EQ(quoted->closed + second->closed + other->closed, 3);
+}
+
+TEST(Request, MultipartReadFailureStopsAndClosesWhatWasReached) {
+  auto first = std::make_shared<TrackedReader>("fine");
+  auto broken = std::make_shared<TrackedReader>("", true);
+  auto later = std::make_shared<TrackedReader>("never read");
+  auto req = PostRequest("http://h/")
+                 .File("a", {"1", first, ""})
+                 .File("b", {"2", broken, ""})
+                 .File("c", {"3", later, ""})
+                 .Build();
+  EXPECT_EQ(req.err.Message(), "disk on fire");
+  EXPECT_EQ(first->closed, 1);
+  EXPECT_EQ(broken->closed, 1);
+  EXPECT_EQ(later->closed, 0);
+}
+
+TEST(Request, CustomBodies) {
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(NewRequest("http://h/").Build().value.Body));
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body("raw \x01 text").Build().value),
+            "raw \x01 text");
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(std::string("a\0b", 3)).Build().value),
+            std::string("a\0b", 3));
+
+  auto stream = std::make_shared<StringReader>("streamed");
+  auto streamed = PostRequest("http://h/").Body(stream).Build();
+  const auto* sent = std::get_if<std::shared_ptr<Reader>>(&streamed.value.Body);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->get(), stream.get());
+
+  nlohmann::ordered_json doc = {{"zeta", 1}, {"alpha", "<&>"}, {"list", {true, nullptr}}};
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(doc).Build().value),
+            R"({"zeta":1,"alpha":"\u003c\u0026\u003e","list":[true,null]})");
+
+  auto nan = PostRequest("http://h/").Body(nlohmann::ordered_json{{"x", std::nan("")}}).Build();
+  EXPECT_EQ(nan.err.Message(), "Invalid JSON request: json: unsupported value: NaN");
+}
+
+TEST(BasicAuthorization, EncodesUserColonPassword) {
+  EXPECT_EQ(BasicAuthorization("cf", ""), "Basic Y2Y6");
+  EXPECT_EQ(BasicAuthorization("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  EXPECT_EQ(Base64Encode(""), "");
+  EXPECT_EQ(Base64Encode("\xff\xfe"), "//4=");
+}
+
+}  // namespace
+}  // namespace rest

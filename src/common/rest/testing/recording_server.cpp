@@ -1,0 +1,162 @@
+#include "common/rest/testing/recording_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "common/rest/http_client.hpp"
+
+extern char** environ;
+
+namespace rest_testing {
+namespace {
+
+// Waiting for the child is bounded so that a lost request fails the test
+// instead of hanging it.
+constexpr int kWaitMillis = 30000;
+
+std::string Hex(const std::string& in) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : in) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i + 1 < in.size(); i += 2) {
+    out += static_cast<char>(std::stoi(in.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
+
+bool ReadLine(int fd, std::string& pending, std::string& line) {
+  for (;;) {
+    const size_t nl = pending.find('\n');
+    if (nl != std::string::npos) {
+      line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      return true;
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, kWaitMillis) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    pending.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool IEquals(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Received::Values(const std::string& name) const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : headers) {
+    if (IEquals(k, name)) out.push_back(v);
+  }
+  return out;
+}
+
+std::string Received::Header(const std::string& name) const {
+  auto values = Values(name);
+  if (values.empty()) return "<absent>";
+  if (values.size() > 1) return "<repeated>";
+  return values.front();
+}
+
+RecordingServer::RecordingServer() {
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  char python[] = RECORDING_SERVER_PYTHON;
+  char script[] = RECORDING_SERVER_SCRIPT;
+  char* argv[] = {python, script, nullptr};
+  if (posix_spawn(&pid_, python, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  to_server_ = in[1];
+  from_server_ = out[0];
+  std::string line;
+  if (ReadLine(from_server_, pending_, line) && line.rfind("PORT ", 0) == 0) {
+    port_ = std::atoi(line.c_str() + 5);
+  }
+}
+
+RecordingServer::~RecordingServer() {
+  close(to_server_);
+  close(from_server_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string RecordingServer::URL(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void RecordingServer::Expect(const Answer& answer) {
+  nlohmann::json a;
+  a["status"] = answer.status;
+  a["headers"] = nlohmann::json::array();
+  for (const auto& [k, v] : answer.headers) a["headers"].push_back({k, v});
+  a["body_hex"] = Hex(answer.body);
+  a["drop"] = answer.drop;
+  a["short"] = answer.short_body;
+  const std::string line = a.dump() + "\n";
+  if (write(to_server_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    std::abort();
+  }
+}
+
+Received RecordingServer::Next() {
+  Received r;
+  std::string line;
+  if (!ReadLine(from_server_, pending_, line)) return r;
+  const auto doc = nlohmann::json::parse(line);
+  r.method = doc["method"];
+  r.target = doc["target"];
+  for (const auto& h : doc["headers"]) r.headers.emplace_back(h[0], h[1]);
+  r.body = Unhex(doc["body_hex"]);
+  return r;
+}
+
+void UseBuiltTransport() { rest::SetTransportModulePath(CORVANE_CURL_MODULE); }
+
+int ClosedPort() {
+  // Bind a port and close it again: nothing listens there afterwards.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace rest_testing

@@ -1,0 +1,67 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rest_testing {
+
+/// What the server answers to the next request.
+struct Answer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  /// Close the connection without answering.
+  bool drop = false;
+  /// Announce more body bytes than are sent.
+  bool short_body = false;
+};
+
+/// A request as the server received it.
+struct Received {
+  std::string method;
+  /// The request target: path and query.
+  std::string target;
+  /// Header lines in the order received, names as sent.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  /// Every value of the header `name` (compared without regard to case).
+  std::vector<std::string> Values(const std::string& name) const;
+  /// The only value of `name`, or "<absent>" / "<repeated>".
+  std::string Header(const std::string& name) const;
+};
+
+/// A recording HTTP server on 127.0.0.1, run as a child process (Debian's
+/// python3). Each request must be announced with Expect before it is sent and
+/// collected with Next after it was.
+class RecordingServer {
+ public:
+  RecordingServer();
+  ~RecordingServer();
+  RecordingServer(const RecordingServer&) = delete;
+  RecordingServer& operator=(const RecordingServer&) = delete;
+
+  /// "http://127.0.0.1:<port>" followed by `path`.
+  std::string URL(const std::string& path = "") const;
+  /// Queues the answer to the next request.
+  void Expect(const Answer& answer);
+  /// The next request received; an empty method when none came in time.
+  Received Next();
+
+ private:
+  pid_t pid_ = -1;
+  int to_server_ = -1;
+  int from_server_ = -1;
+  int port_ = 0;
+  std::string pending_;
+};
+
+/// Makes the default transport load the module of this build.
+void UseBuiltTransport();
+
+/// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+}  // namespace rest_testing
