@@ -1,0 +1,25 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "nimbra/configuration/data_interface.hpp"
+#include "plugin/plugin_config/config_value.hpp"
+
+namespace plugin {
+
+/// The values of the plug-in configuration store and their file form: one
+/// JSON object, two-space indent, keys in ascending byte order at every level.
+class pd : public configuration::DataInterface {
+ public:
+  /// Key to value; a null value counts as absent but is kept and written.
+  std::map<std::string, ConfigValue> values;
+
+  /// The whole map as the file's bytes; fails on a number that is not finite.
+  common::Result<std::string> Marshal() override;
+  /// Merges the object in `bytes` into the map, every number as a 64-bit float.
+  common::Error Unmarshal(std::string_view bytes) override;
+};
+
+}  // namespace plugin

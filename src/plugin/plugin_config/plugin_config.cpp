@@ -1,0 +1,180 @@
+#include "plugin/plugin_config/plugin_config.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "i18n/i18n.hpp"
+#include "nimbra/configuration/disk_persistor.hpp"
+
+namespace plugin {
+namespace {
+
+// A getter's result: the default when the key is absent, the converted value,
+// or the default with the invalid-type error.
+template <typename T, typename Convert>
+common::Result<T> Typed(const std::string& key, const std::optional<ConfigValue>& stored,
+                        const char* expected_type, T fallback, Convert convert) {
+  if (!stored) return {std::move(fallback), {}};
+  if (auto converted = convert(*stored)) return {std::move(*converted), {}};
+  return {std::move(fallback), PluginConfigInvalidTypeError{key, expected_type, *stored}.AsError()};
+}
+
+// A list converted element by element; one element that fails fails the list.
+template <typename Convert>
+auto ConvertList(const ConfigValue& value, Convert convert)
+    -> std::optional<std::vector<typename decltype(convert(value))::value_type>> {
+  using Element = typename decltype(convert(value))::value_type;
+  if (!value.is_array()) return std::nullopt;
+  std::vector<Element> out;
+  out.reserve(value.size());
+  for (const ConfigValue& item : value) {
+    auto converted = convert(item);
+    if (!converted) return std::nullopt;
+    out.push_back(std::move(*converted));
+  }
+  return out;
+}
+
+std::optional<std::string> ConvertToStringOrEmpty(const ConfigValue& value) {
+  if (value.is_null()) return std::string();
+  return ConvertToString(value);
+}
+
+}  // namespace
+
+pluginConfig::pluginConfig(std::unique_ptr<configuration::Persistor> persistor)
+    : persistor(std::move(persistor)) {}
+
+std::unique_ptr<pluginConfig> loadPluginConfigFromPath(const std::string& path) {
+  return std::make_unique<pluginConfig>(std::make_unique<configuration::DiskPersistor>(path));
+}
+
+void pluginConfig::init() {
+  std::call_once(initOnce, [this] {
+    if (auto err = persistor->Load(data)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", err.Message().c_str());
+      std::exit(2);
+    }
+  });
+}
+
+common::Error pluginConfig::write(const std::function<void(pd&)>& change) {
+  std::unique_lock exclusive(lock);
+  init();
+  change(data);
+  if (auto err = persistor->Save(data)) {
+    return common::Error(i18n::T("Unable to save plugin config: ") + err.Message());
+  }
+  return {};
+}
+
+std::optional<ConfigValue> pluginConfig::Get(const std::string& key) {
+  std::shared_lock shared(lock);
+  init();
+  const auto it = data.values.find(key);
+  if (it == data.values.end() || it->second.is_null()) return std::nullopt;
+  return it->second;
+}
+
+ConfigValue pluginConfig::GetWithDefault(const std::string& key, ConfigValue defaultVal) {
+  auto value = Get(key);
+  return value ? std::move(*value) : std::move(defaultVal);
+}
+
+bool pluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
+
+common::Error pluginConfig::Set(const std::string& key, ConfigValue value) {
+  return write([&](pd& d) { d.values.insert_or_assign(key, std::move(value)); });
+}
+
+common::Error pluginConfig::Erase(const std::string& key) {
+  return write([&](pd& d) { d.values.erase(key); });
+}
+
+common::Result<std::string> pluginConfig::GetString(const std::string& key) {
+  return GetStringWithDefault(key, "");
+}
+
+common::Result<std::string> pluginConfig::GetStringWithDefault(const std::string& key,
+                                                               std::string defaultVal) {
+  return Typed(key, Get(key), "string", std::move(defaultVal), ConvertToString);
+}
+
+common::Result<bool> pluginConfig::GetBool(const std::string& key) {
+  return GetBoolWithDefault(key, false);
+}
+
+common::Result<bool> pluginConfig::GetBoolWithDefault(const std::string& key, bool defaultVal) {
+  return Typed(key, Get(key), "bool", defaultVal, ConvertToBool);
+}
+
+common::Result<int64_t> pluginConfig::GetInt(const std::string& key) {
+  return GetIntWithDefault(key, 0);
+}
+
+common::Result<int64_t> pluginConfig::GetIntWithDefault(const std::string& key,
+                                                        int64_t defaultVal) {
+  return Typed(key, Get(key), "int", defaultVal, ConvertToInt);
+}
+
+common::Result<double> pluginConfig::GetFloat(const std::string& key) {
+  return GetFloatWithDefault(key, 0.0);
+}
+
+common::Result<double> pluginConfig::GetFloatWithDefault(const std::string& key,
+                                                         double defaultVal) {
+  return Typed(key, Get(key), "float", defaultVal, ConvertToFloat);
+}
+
+common::Result<std::vector<ConfigValue>> pluginConfig::GetSlice(const std::string& key) {
+  return Typed(key, Get(key), "[]interface{}", std::vector<ConfigValue>(),
+               [](const ConfigValue& v) {
+                 return ConvertList(
+                     v, [](const ConfigValue& item) { return std::optional<ConfigValue>(item); });
+               });
+}
+
+common::Result<std::vector<std::string>> pluginConfig::GetStringSlice(const std::string& key) {
+  return Typed(key, Get(key), "[]string", std::vector<std::string>(),
+               [](const ConfigValue& v) { return ConvertList(v, ConvertToStringOrEmpty); });
+}
+
+common::Result<std::vector<int64_t>> pluginConfig::GetIntSlice(const std::string& key) {
+  return Typed(key, Get(key), "[]int", std::vector<int64_t>(),
+               [](const ConfigValue& v) { return ConvertList(v, ConvertToInt); });
+}
+
+common::Result<std::vector<double>> pluginConfig::GetFloatSlice(const std::string& key) {
+  return Typed(key, Get(key), "[]float64", std::vector<double>(),
+               [](const ConfigValue& v) { return ConvertList(v, ConvertToFloat); });
+}
+
+common::Result<std::map<std::string, ConfigValue>> pluginConfig::GetStringMap(
+    const std::string& key) {
+  return Typed(key, Get(key), "map[string]interface{}", std::map<std::string, ConfigValue>(),
+               [](const ConfigValue& v) -> std::optional<std::map<std::string, ConfigValue>> {
+                 if (!v.is_object()) return std::nullopt;
+                 std::map<std::string, ConfigValue> out;
+                 for (auto it = v.begin(); it != v.end(); ++it) out.emplace(it.key(), it.value());
+                 return out;
+               });
+}
+
+common::Result<std::map<std::string, std::string>> pluginConfig::GetStringMapString(
+    const std::string& key) {
+  return Typed(key, Get(key), "map[string]string", std::map<std::string, std::string>(),
+               [](const ConfigValue& v) -> std::optional<std::map<std::string, std::string>> {
+                 if (!v.is_object()) return std::nullopt;
+                 std::map<std::string, std::string> out;
+                 for (auto it = v.begin(); it != v.end(); ++it) {
+                   auto text = ConvertToStringOrEmpty(it.value());
+                   if (!text) return std::nullopt;
+                   out.emplace(it.key(), std::move(*text));
+                 }
+                 return out;
+               });
+}
+
+}  // namespace plugin

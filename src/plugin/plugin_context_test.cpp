@@ -1,0 +1,165 @@
+#include "plugin/plugin_context.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "nimbra/configuration/core_config/repository.hpp"
+#include "nimbra/configuration/memory_persistor.hpp"
+
+namespace plugin {
+namespace {
+
+// Sets or unsets one environment variable for the length of a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A context over host files held in memory.
+struct Fixture {
+  explicit Fixture(std::string core, std::optional<std::string> cf = std::nullopt,
+                   std::string plugin_path = "/nowhere/plugins/p") {
+    nb->content = std::move(core);
+    this->cf->content = std::move(cf);
+    context = createPluginContext(
+        plugin_path, core_config::NewCoreConfigFromPersistor(
+                         this->cf, nb, [this](const common::Error& e) { errors.push_back(e.Message()); }));
+  }
+  std::shared_ptr<configuration::MemoryPersistor> nb =
+      std::make_shared<configuration::MemoryPersistor>();
+  std::shared_ptr<configuration::MemoryPersistor> cf =
+      std::make_shared<configuration::MemoryPersistor>();
+  std::vector<std::string> errors;
+  std::unique_ptr<pluginContext> context;
+};
+
+TEST(PluginContextTest, EnvironmentOverridesTheConfiguration) {
+  Fixture f(R"({"Trace": "true", "ColorEnabled": "false"})");
+  const struct {
+    const char* variable;
+    std::optional<std::string> value;
+    std::string (PluginContext::*read)();
+    std::string expected;
+  } cases[] = {
+      {"NIMBRA_TRACE", std::nullopt, &PluginContext::Trace, "true"},
+      {"NIMBRA_TRACE", "", &PluginContext::Trace, "true"},
+      {"NIMBRA_TRACE", "/tmp/trace.log", &PluginContext::Trace, "/tmp/trace.log"},
+      {"NIMBRA_COLOR", std::nullopt, &PluginContext::ColorEnabled, "false"},
+      {"NIMBRA_COLOR", "", &PluginContext::ColorEnabled, "false"},
+      {"NIMBRA_COLOR", "true", &PluginContext::ColorEnabled, "true"},
+      {"NIMBRA_CLI", std::nullopt, &PluginContext::CLIName, "nb"},
+      {"NIMBRA_CLI", "", &PluginContext::CLIName, "nb"},
+      {"NIMBRA_CLI", "nimbra", &PluginContext::CLIName, "nimbra"},
+      {"NIMBRA_PLUGIN_NAMESPACE", std::nullopt, &PluginContext::CommandNamespace, ""},
+      {"NIMBRA_PLUGIN_NAMESPACE", "corvane", &PluginContext::CommandNamespace, "corvane"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env(c.variable, c.value);
+    EXPECT_EQ(((*f.context).*c.read)(), c.expected)
+        << c.variable << "=" << c.value.value_or("<unset>");
+  }
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(PluginContextTest, CompareVersion) {
+  const struct {
+    const char* first;
+    const char* second;
+    int expected;
+  } cases[] = {
+      {"0.1.1", "0.1.1", 0},     {"0.1.1.0", "0.1.1", 0}, {"0.1.1", "0.1.1.0", 0},
+      {"0.10", "0.9", 1},        {"0.9", "0.10", -1},     {"0.1.a", "0.1.1", -1},
+      {"", "0.1.1", -1},         {"", "", 0},             {"1", "0.1.1", 1},
+      {"0.2", "0.1.1", 1},       {"0.1.0", "0.1.1", -1},  {"0.1.+2", "0.1.1", 1},
+      {"0.1.-1", "0.1.0", -1},   {"0.1.+-1", "0.1.0", 0}, {"0..1", "0.0.1", 0},
+      {"99999999999999999999", "1", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compareVersion(c.first, c.second), c.expected) << c.first << " vs " << c.second;
+  }
+}
+
+TEST(PluginContextTest, APIEndpointFollowsTheFrameworkVersionOfTheCoreFile) {
+  const std::string cf = R"({"ConfigVersion": 3, "Target": "https://cf", "APIVersion": "2.0"})";
+  const struct {
+    const char* sdk;
+    const char* endpoint;
+  } cases[] = {
+      {"0.1.1", "https://core"}, {"0.1.2", "https://core"}, {"0.2", "https://core"},
+      {"1", "https://core"},     {"0.1.0", "https://cf"},   {"0.0.9", "https://cf"},
+      {"", "https://cf"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(std::string(R"({"APIEndpoint": "https://core", "SDKVersion": ")") + c.sdk + "\"}",
+              cf);
+    EXPECT_EQ(f.context->APIEndpoint(), c.endpoint) << c.sdk;
+    EXPECT_TRUE(f.context->HasAPIEndpoint());
+  }
+  Fixture old_without_cf(R"({"APIEndpoint": "https://core", "SDKVersion": "0.1.0"})");
+  EXPECT_EQ(old_without_cf.context->APIEndpoint(), "");
+  EXPECT_FALSE(old_without_cf.context->HasAPIEndpoint());
+}
+
+TEST(PluginContextTest, AnswersFromTheRepository) {
+  Fixture f(R"({"IAMToken": "Bearer t", "IAMRefreshToken": "r", "IAMEndpoint": "https://iam",
+               "Account": {"GUID": "a1", "Name": "acct"}, "ResourceGroup": {"GUID": "g1"},
+               "RegionID": "kestrix:yp:us-south", "RegionType": "public", "Locale": "fr_FR",
+               "HTTPTimeout": 30, "CheckCLIVersionDisabled": true, "SSLDisabled": true})",
+            R"({"ConfigVersion": 3, "Target": "https://cf"})");
+  PluginContext& c = *f.context;
+  EXPECT_EQ(c.IAMToken(), "Bearer t");
+  EXPECT_EQ(c.IAMRefreshToken(), "r");
+  EXPECT_EQ(c.IAMEndpoint(), "https://iam");
+  EXPECT_EQ(c.CurrentAccount().GUID, "a1");
+  EXPECT_EQ(c.CurrentResourceGroup().GUID, "g1");
+  EXPECT_EQ(c.CloudName(), "nimbra");
+  EXPECT_EQ(c.CloudType(), "public");
+  EXPECT_EQ(c.Locale(), "fr_FR");
+  EXPECT_EQ(c.HTTPTimeout(), 30);
+  EXPECT_FALSE(c.VersionCheckEnabled());
+  EXPECT_TRUE(c.IsSSLDisabled());
+  EXPECT_TRUE(c.IsLoggedIn());
+  // A target without an API version is not a targeted Cloud Foundry.
+  EXPECT_FALSE(c.HasTargetedCF());
+  EXPECT_EQ(c.CF().APIEndpoint(), "https://cf");
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(PluginContextTest, PluginStoreLivesInThePluginDirectory) {
+  char tmpl[] = "/tmp/plugin_context_testXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/plugins/p";
+  {
+    Fixture f("{}", std::nullopt, dir);
+    EXPECT_EQ(f.context->PluginDirectory(), dir);
+    // Nothing is read or created until the store is used.
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_FALSE(f.context->PluginConfig().Set("k", "v"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/config.json"));
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace plugin

@@ -1,0 +1,85 @@
+#include "plugin/plugin_shim.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "i18n/i18n.hpp"
+#include "nimbra/configuration/config_helpers/config_helpers.hpp"
+#include "nimbra/configuration/core_config/repository.hpp"
+#include "nimbra/version.hpp"
+
+namespace plugin {
+namespace {
+
+// The document goes out unbuffered, as one write where the pipe allows it;
+// a failed write is not reported, the host then sees a short answer.
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void SendMetadata(Plugin& plugin) {
+  const PluginMetadata metadata = fillMetadata(plugin.GetMetadata());
+  std::string document;
+  if (auto err = MarshalMetadata(metadata, &document)) {
+    std::fprintf(stderr, "%s\n", err.Message().c_str());
+    std::exit(1);
+  }
+  WriteAll(document);
+}
+
+// A host configuration that can be neither read nor repaired, or a save that
+// fails, ends the process: the plug-in must not run on a half-read state.
+void ConfigurationError(const common::Error& err) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "configuration error: %s\n", err.Message().c_str());
+  std::exit(2);
+}
+
+}  // namespace
+
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+  std::shared_ptr<core_config::ReadWriter> coreConfig =
+      core_config::NewCoreConfig(ConfigurationError);
+  const std::string directory = config_helpers::PluginDir(pluginName);
+  return createPluginContext(directory, std::move(coreConfig));
+}
+
+void Start(Plugin& plugin, int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  StartWithArgs(plugin, args);
+}
+
+bool isMetadataRequest(const std::vector<std::string>& args) {
+  return args.size() == 1 && args[0] == "SendMetadata";
+}
+
+PluginMetadata fillMetadata(PluginMetadata metadata) {
+  metadata.SDKVersion = {nimbra::Version.Major, nimbra::Version.Minor, nimbra::Version.Build};
+  return metadata;
+}
+
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
+  if (isMetadataRequest(args)) {
+    SendMetadata(plugin);
+    return;
+  }
+  const std::string name = plugin.GetMetadata().Name;
+  std::unique_ptr<PluginContext> context = InitPluginContext(name);
+  // The first read of the core configuration: a damaged file stops the
+  // process here, before the plug-in says anything.
+  const std::string locale = context->Locale();
+  i18n::SetT(i18n::Tfunc({locale}));
+  plugin.Run(*context, args);
+}
+
+}  // namespace plugin

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.hpp"
+#include "plugin/plugin_context.hpp"
+
+// The entry of a plug-in program: answers the host's metadata request or runs
+// a command with a context over the host's configuration.
+namespace plugin {
+
+/// Runs `plugin` for the process's arguments (`argv` without the program name).
+void Start(Plugin& plugin, int argc, char** argv);
+
+/// Answers a metadata request, or builds the context and runs the plug-in.
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args);
+
+/// True exactly for the single argument "SendMetadata".
+bool isMetadataRequest(const std::vector<std::string>& args);
+
+/// `metadata` with SDKVersion set to the framework's version.
+PluginMetadata fillMetadata(PluginMetadata metadata);
+
+/// The context over the host's configuration for the plug-in `pluginName`. A
+/// configuration file that can be neither read nor repaired, or a failed
+/// save, later ends the process with "configuration error: " and status 2.
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+
+}  // namespace plugin

@@ -1,0 +1,79 @@
+#include "tarnix/corvane_plugin.hpp"
+
+#include <iostream>
+
+#include "tarnix/bridge/bridge_loader.hpp"
+
+namespace tarnix {
+namespace {
+
+// The single backspace stands in for a message the user has already seen on
+// standard error: a FAILED notice without a second text.
+constexpr char kScriptMessageShown[] = "\b";
+constexpr char kReinstall[] =
+    "Failed to run Python commands, re-install the Corvane plugin might solve this problem.";
+constexpr char kPanic[] = "Python run exception, panic.";
+
+}  // namespace
+
+std::string JoinArgs(const std::vector<std::string>& args) {
+  std::string joined;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += args[i];
+  }
+  return joined;
+}
+
+void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
+             const RunEnv& env) {
+  std::fputs("Nimbra CLI Corvane tool\n", env.out);
+
+  const std::string plugin_dir = context.PluginDirectory();
+  const std::string iam_token = context.IAMToken();
+  const std::string account_id = context.CurrentAccount().GUID;
+  const std::string resource_group = context.CurrentResourceGroup().GUID;
+  const std::string joined_args = JoinArgs(args);
+
+  // The interpreter writes to the file descriptors, past any buffer of ours.
+  std::cout.flush();
+  std::fflush(env.out);
+  std::fflush(nullptr);
+
+  int code;
+  const common::Result<int> result = env.bridge(plugin_dir.c_str(), iam_token.c_str(),
+                                                account_id.c_str(), resource_group.c_str(),
+                                                joined_args.c_str());
+  if (result.err) {
+    std::fprintf(env.err, "%s\n", result.err.Message().c_str());
+    std::fflush(env.err);
+    code = 1;
+  } else {
+    code = result.value;
+  }
+
+  switch (code) {
+    case 0:
+      env.ui.Ok();
+      break;
+    case 1:
+      env.ui.Failed(kReinstall);
+      break;
+    case 2:
+      env.ui.Failed(kScriptMessageShown);
+      break;
+    case 3:
+      env.ui.Failed(kPanic);
+      break;
+    default:
+      // Codes the bridge never returns are not reported at all.
+      break;
+  }
+}
+
+void CorvanePlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
+  std::unique_ptr<terminal::UI> ui = terminal::NewStdUI();
+  RunWith(context, args, RunEnv{*ui, stdout, stderr, &tarnix::GetClientProperty});
+}
+
+}  // namespace tarnix

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "nimbra/terminal/ui.hpp"
+#include "plugin/plugin.hpp"
+#include "plugin/plugin_context.hpp"
+
+namespace tarnix {
+
+/// The plug-in's name, also the name of its directory under the host's plug-ins.
+inline constexpr char kPluginName[] = "corvane-cli";
+/// The command namespace the plug-in adds.
+inline constexpr char kNamespace[] = "corvane";
+
+/// Runs the command scripts with the five texts: the bridge's result code, or
+/// an error carrying the reason the bridge could not be loaded.
+using BridgeFunc = std::function<common::Result<int>(
+    const char* plugin_dir, const char* iam_token, const char* account_id,
+    const char* resource_group, const char* joined_args)>;
+
+/// What a run talks to; the program uses the standard streams, the terminal
+/// UI and the bridge module, tests substitute them.
+struct RunEnv {
+  /// Where OK and FAILED are reported.
+  terminal::UI& ui;
+  /// Where the banner is written (standard output).
+  std::FILE* out;
+  /// Where a bridge that cannot be loaded is reported (standard error).
+  std::FILE* err;
+  /// The bridge call.
+  BridgeFunc bridge;
+};
+
+/// The cluster plug-in: its metadata and its run.
+class CorvanePlugin : public plugin::Plugin {
+ public:
+  /// The metadata with the thirteen commands.
+  plugin::PluginMetadata GetMetadata() override;
+  /// Prints the banner, runs the scripts through the bridge and reports OK or FAILED.
+  void Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
+};
+
+/// The run's steps on the given environment.
+void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
+             const RunEnv& env);
+
+/// The arguments joined with "," and nothing at the ends.
+std::string JoinArgs(const std::vector<std::string>& args);
+
+}  // namespace tarnix
