@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 namespace resources {
@@ -35,11 +34,12 @@ std::string Gzip(const std::string& text) {
   return out;
 }
 
+// Every "{{...}}" of a text.
 std::multiset<std::string> Placeholders(const std::string& text) {
-  static const std::regex placeholder(R"(\{\{\.\w+\}\})");
   std::multiset<std::string> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) {
-    found.insert(it->str());
+  for (size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open + 2)) {
+    const size_t close = text.find("}}", open);
+    found.insert(text.substr(open, close == std::string::npos ? close : close + 2 - open));
   }
   return found;
 }
