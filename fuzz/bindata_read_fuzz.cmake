@@ -1,0 +1,1 @@
+set(bindata_read_fuzz_DEPS i18n_resources)

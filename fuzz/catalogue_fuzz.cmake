@@ -1,0 +1,1 @@
+set(catalogue_fuzz_DEPS i18n)

@@ -1,0 +1,1 @@
+set(config_record_fuzz_DEPS core_config)

@@ -1,0 +1,112 @@
+// A host configuration file holds whatever a user, the host or another tool
+// wrote into it. Loading it must never crash; once loaded (or repaired), every
+// save must load back, and a change must survive the round trip.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "nimbra/configuration/core_config/cf_config.hpp"
+#include "nimbra/configuration/core_config/cf_config_data.hpp"
+#include "nimbra/configuration/core_config/nb_config.hpp"
+#include "nimbra/configuration/core_config/nb_config_data.hpp"
+#include "nimbra/configuration/memory_persistor.hpp"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// A store's error handler: no load, repair or save of these records may fail.
+core_config::ErrorHandler FailOn(const char* store) {
+  return [store](const common::Error& err) { Fail(store, err.Message()); };
+}
+
+// Whatever was decoded, the record's own bytes decode again to the same bytes.
+template <typename Data>
+void RecordRoundTrip(std::string_view bytes, const char* name) {
+  Data first;
+  (void)first.Unmarshal(bytes);
+  const auto saved = first.Marshal();
+  if (saved.err) Fail(name, "marshal: " + saved.err.Message());
+  Data second;
+  if (auto err = second.Unmarshal(saved.value)) Fail(name, "reload: " + err.Message());
+  const auto again = second.Marshal();
+  if (again.err || again.value != saved.value) Fail(name, "round trip changed the file");
+}
+
+void CoreStore(std::string_view bytes) {
+  auto file = std::make_shared<configuration::MemoryPersistor>();
+  file->content = std::string(bytes);
+  // The token as read back: a key that differs from the token's only in
+  // letter case, later in the file, wins on reading, as in the host's reader.
+  std::string token;
+  {
+    core_config::nbConfig config(file, FailOn("core store"));
+    (void)config.APIEndpoint();
+    (void)config.CurrentRegion();
+    (void)config.UserEmail();
+    (void)config.IMSAccountID();
+    (void)config.CurrentAccount();
+    (void)config.HasTargetedResourceGroup();
+    (void)config.PluginRepos();
+    (void)config.PluginRepo("ibm cloud");
+    (void)config.HTTPTimeout();
+    (void)config.Locale();
+    // A token save writes the file as last read, unknown keys and all.
+    config.SetIAMToken("bearer fuzz");
+  }
+  {
+    core_config::nbConfig config(file, FailOn("core store after token save"));
+    token = config.IAMToken();
+    config.SetLocale("de_DE");
+  }
+  core_config::nbConfig config(file, FailOn("core store after full save"));
+  if (config.Locale() != "de_DE" || config.IAMToken() != token) {
+    Fail("core store", "a full save did not keep its values");
+  }
+}
+
+void CFStore(std::string_view bytes) {
+  auto file = std::make_shared<configuration::MemoryPersistor>();
+  file->content = std::string(bytes);
+  // The token as read back: a key that differs from the token's only in
+  // letter case, later in the file, wins on reading, as in the host's reader.
+  std::string token;
+  {
+    core_config::cfConfig config(file, FailOn("cf store"));
+    (void)config.APIEndpoint();
+    (void)config.CurrentOrganization();
+    (void)config.CurrentSpace();
+    (void)config.UserEmail();
+    (void)config.UserGUID();
+    (void)config.Username();
+    (void)config.Locale();
+    config.SetUAAToken("bearer fuzz");
+  }
+  {
+    core_config::cfConfig config(file, FailOn("cf store after token save"));
+    token = config.UAAToken();
+    config.SetLocale("de_DE");
+  }
+  core_config::cfConfig config(file, FailOn("cf store after full save"));
+  if (config.Locale() != "de_DE" || config.UAAToken() != token) {
+    Fail("cf store", "a full save did not keep its values");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  RecordRoundTrip<core_config::NBConfigData>(bytes, "core record");
+  RecordRoundTrip<core_config::CFConfigData>(bytes, "cf record");
+  CoreStore(bytes);
+  CFStore(bytes);
+  return 0;
+}

@@ -1,0 +1,1 @@
+set(decolorize_fuzz_DEPS terminal)

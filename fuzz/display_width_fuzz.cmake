@@ -1,0 +1,1 @@
+set(display_width_fuzz_DEPS terminal)

@@ -1,0 +1,1 @@
+set(plugin_config_fuzz_DEPS plugin_config)

@@ -1,0 +1,1 @@
+set(token_info_fuzz_DEPS core_config)
