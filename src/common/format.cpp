@@ -1,6 +1,7 @@
 #include "common/format.hpp"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,11 +150,11 @@ std::string FormatOne(char verb, const FormatArg& arg) {
 
 }  // namespace
 
-std::string ShortestFloat(double value, bool single_precision) {
+std::string FormatShortest(double value, const FloatLayout& layout) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buf[64];
-  std::to_chars_result r = single_precision
+  std::to_chars_result r = layout.single_precision
                                ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value),
                                                std::chars_format::scientific)
                                : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -168,7 +169,7 @@ std::string ShortestFloat(double value, bool single_precision) {
   }
   const int exp = std::atoi(sci.c_str() + e + 1);
   std::string out = negative ? "-" : "";
-  if (exp < -4 || exp >= 21) {
+  if (exp < layout.min_exponent || exp >= layout.max_exponent) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
@@ -177,7 +178,7 @@ std::string ShortestFloat(double value, bool single_precision) {
     out += 'e';
     out += exp < 0 ? '-' : '+';
     const int a = std::abs(exp);
-    if (a < 10) out += '0';
+    if (a < 10 && layout.two_digit_exponent) out += '0';
     out += std::to_string(a);
   } else if (exp < 0) {
     out += "0.";
@@ -192,6 +193,14 @@ std::string ShortestFloat(double value, bool single_precision) {
     out.append(digits, static_cast<size_t>(exp) + 1);
   }
   return out;
+}
+
+std::string ShortestFloat(double value, bool single_precision) {
+  return FormatShortest(value, {.single_precision = single_precision});
+}
+
+std::string ShortestFixed(double value) {
+  return FormatShortest(value, {.min_exponent = INT_MIN, .max_exponent = INT_MAX});
 }
 
 std::string Quote(std::string_view text) {

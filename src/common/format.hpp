@@ -64,9 +64,28 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
 /// The default text form of a value (what %v prints).
 std::string DefaultText(const FormatArg& arg);
 
+/// How `FormatShortest` lays out the shortest digits of a float.
+struct FloatLayout {
+  /// Exponent form when the decimal exponent is below this...
+  int min_exponent = -4;
+  /// ...or at least this; otherwise plain decimal form.
+  int max_exponent = 21;
+  /// Exponent written with at least two digits ("1e-07") rather than as is ("1e-7").
+  bool two_digit_exponent = true;
+  bool single_precision = false;
+};
+
+/// The shortest digits that read back to the same value, laid out as asked.
+/// Not-finite values give "NaN", "+Inf" and "-Inf".
+std::string FormatShortest(double value, const FloatLayout& layout);
+
 /// A float in the shortest form that reads back to the same value, with an
 /// exponent only below 1e-4 or from 1e21 on ("3", "0.5", "1e+21", "+Inf").
 std::string ShortestFloat(double value, bool single_precision = false);
+
+/// The shortest digits that read back to the same value, never with an
+/// exponent ("12345678901234567000", "0.000001").
+std::string ShortestFixed(double value);
 
 /// A text in double quotes with Go's escapes (\n, \t, \", \\, \x.. for invalid bytes, ...).
 std::string Quote(std::string_view text);

@@ -49,6 +49,9 @@ TEST(ShortestFloat, GoDefaultForm) {
   };
   for (const auto& [value, want] : cases) EXPECT_EQ(ShortestFloat(value), want) << want;
   EXPECT_EQ(ShortestFloat(0.1f, true), "0.1");
+  EXPECT_EQ(ShortestFixed(1e21), "1000000000000000000000");
+  EXPECT_EQ(ShortestFixed(1e-7), "0.0000001");
+  EXPECT_EQ(ShortestFixed(12345678901234567890.0), "12345678901234567000");
 }
 
 }  // namespace

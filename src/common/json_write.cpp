@@ -1,7 +1,8 @@
 #include "json_write.hpp"
 
+#include "common/format.hpp"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -162,22 +163,8 @@ void AppendString(std::string& out, std::string_view s) {
 }
 
 void AppendFloat(std::string& out, double value) {
-  const double a = std::fabs(value);
-  char buf[64];
-  std::to_chars_result r;
-  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
-    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string text(buf, r.ptr);
-    // "1e-07" -> "1e-7": the exponent carries no leading zero.
-    const size_t e = text.find('e');
-    if (e != std::string::npos && e + 3 < text.size() + 1 && text[e + 2] == '0' && text.size() - e == 4) {
-      text.erase(e + 2, 1);
-    }
-    out += text;
-  } else {
-    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    out.append(buf, r.ptr);
-  }
+  // Decimal form from 1e-6 up to 1e21, exponent form ("1e-7", "1e+21") outside.
+  out += common::FormatShortest(value, {.min_exponent = -6, .max_exponent = 21, .two_digit_exponent = false});
 }
 
 common::Error Write(const Json& value, const Options& options, std::string* out) {

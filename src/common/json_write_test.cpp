@@ -33,6 +33,7 @@ TEST(JsonWrite, NumbersLikeTheHost) {
       {Json(3.0), "3"},         {Json(0.5), "0.5"},         {Json(1e21), "1e+21"},
       {Json(1e20), "100000000000000000000"}, {Json(1e-7), "1e-7"}, {Json(0.000001), "0.000001"},
       {Json(-0.0), "-0"},       {Json(1.5e-300), "1.5e-300"},
+      {Json(12345678901234567890.0), "12345678901234567000"}, {Json(0.1 + 0.2), "0.30000000000000004"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(ToString(in), want);
 }

@@ -1,5 +1,7 @@
 #include "plugin/plugin_config/config_value.hpp"
 
+#include "common/format.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -127,41 +129,6 @@ std::optional<double> ParseFloat(std::string_view s) {
 
 // Shortest decimal form without exponent that reads back to the same value:
 // the shortest digits, laid out with zeros ("1e21" -> "1000000000000000000000").
-std::string FormatFloat(double f) {
-  if (std::isnan(f)) return "NaN";
-  if (std::isinf(f)) return f > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
-  // buf holds "[-]d[.ddd]e[+-]xx".
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  const size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<size_t>(point) - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<size_t>(point));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string KindName(const ConfigValue& value) {
@@ -196,7 +163,7 @@ std::optional<std::string> ConvertToString(const ConfigValue& value) {
     case ConfigValue::value_t::boolean:
       return value.get<bool>() ? "true" : "false";
     case ConfigValue::value_t::number_float:
-      return FormatFloat(value.get<double>());
+      return common::ShortestFixed(value.get<double>());
     case ConfigValue::value_t::number_integer:
       return std::to_string(value.get<int64_t>());
     case ConfigValue::value_t::number_unsigned:
