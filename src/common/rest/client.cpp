@@ -10,7 +10,7 @@ bool IsBlank(std::string_view text) {
 }
 
 common::Error Decode(const Target& target, std::string_view body) {
-  auto doc = ParseJSON(body);
+  auto doc = json_fields::Parse(body);
   if (doc.err) return doc.err;
   return target.decoder()(doc.value);
 }
@@ -61,20 +61,6 @@ Target Target::JSON(nlohmann::ordered_json& doc) {
     doc = value;
     return common::Error();
   });
-}
-
-common::Result<nlohmann::ordered_json> ParseJSON(std::string_view text) {
-  try {
-    return {nlohmann::ordered_json::parse(text), {}};
-  } catch (const nlohmann::json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " prefix.
-    std::string_view what = e.what();
-    if (!what.empty() && what.front() == '[') {
-      const size_t close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return {{}, common::Error(std::string(what))};
-  }
 }
 
 Client NewClient() { return Client{DefaultHTTPClient(), {}}; }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/error.hpp"
+#include "common/json_fields.hpp"
 #include "common/rest/error_response.hpp"
 #include "common/rest/header.hpp"
 #include "common/rest/http_client.hpp"
@@ -28,6 +29,12 @@ class Target {
   static Target JSON(Decoder decode);
   /// The body is decoded as JSON into `doc`.
   static Target JSON(nlohmann::ordered_json& doc);
+  /// The body is decoded as JSON into `record` through its field table.
+  template <json_fields::Record T>
+  static Target JSON(T& record) {
+    return JSON(
+        [&record](const nlohmann::ordered_json& doc) { return json_fields::Decode(doc, record); });
+  }
 
   /// True when a body is wanted at all.
   bool given() const { return sink_ != nullptr || decode_ != nullptr; }
@@ -61,8 +68,5 @@ struct Client {
 
 /// A client on the shared default transport with no default headers.
 Client NewClient();
-
-/// Parses `text` as one JSON document; the error is the parser's message.
-common::Result<nlohmann::ordered_json> ParseJSON(std::string_view text);
 
 }  // namespace rest

@@ -313,5 +313,14 @@ TEST(Transport, ModuleThatCannotBeLoadedIsAnError) {
   EXPECT_EQ(r.err.Message().rfind("cannot load the HTTP transport: ", 0), 0u) << r.err.Message();
 }
 
+TEST(Transport, CertificateIsVerified) {
+  rest_testing::UseBuiltTransport();
+  rest_testing::RecordingServer server(/*tls=*/true);
+  ASSERT_TRUE(server.running());
+  auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
+  EXPECT_FALSE(r.value.has_value());
+  EXPECT_NE(r.err.Message().find("SSL certificate problem"), std::string::npos) << r.err.Message();
+}
+
 }  // namespace
 }  // namespace rest

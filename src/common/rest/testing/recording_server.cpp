@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "common/rest/http_client.hpp"
@@ -80,8 +82,21 @@ std::string Received::Header(const std::string& name) const {
   return values.front();
 }
 
-RecordingServer::RecordingServer() {
+RecordingServer::RecordingServer(bool tls) : tls_(tls) {
   signal(SIGPIPE, SIG_IGN);
+  std::string cert, key;
+  if (tls_) {
+    char dir[] = "/tmp/recording-server-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return;
+    tls_dir_ = dir;
+    cert = tls_dir_ + "/cert.pem";
+    key = tls_dir_ + "/key.pem";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+  }
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::abort();
   posix_spawn_file_actions_t actions;
@@ -92,8 +107,13 @@ RecordingServer::RecordingServer() {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   char python[] = RECORDING_SERVER_PYTHON;
   char script[] = RECORDING_SERVER_SCRIPT;
-  char* argv[] = {python, script, nullptr};
-  if (posix_spawn(&pid_, python, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+  char tls_flag[] = "--tls";
+  std::vector<char*> argv = {python, script};
+  if (tls_) {
+    argv.insert(argv.end(), {tls_flag, cert.data(), key.data()});
+  }
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, python, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -112,10 +132,11 @@ RecordingServer::~RecordingServer() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+  if (!tls_dir_.empty()) std::filesystem::remove_all(tls_dir_);
 }
 
 std::string RecordingServer::URL(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 void RecordingServer::Expect(const Answer& answer) {

@@ -38,13 +38,17 @@ struct Received {
 /// collected with Next after it was.
 class RecordingServer {
  public:
-  RecordingServer();
+  /// A plain HTTP server, or with `tls` an HTTPS server whose certificate
+  /// is self-signed, so that no client trusts it.
+  explicit RecordingServer(bool tls = false);
   ~RecordingServer();
   RecordingServer(const RecordingServer&) = delete;
   RecordingServer& operator=(const RecordingServer&) = delete;
 
   /// "http://127.0.0.1:<port>" followed by `path`.
   std::string URL(const std::string& path = "") const;
+  /// True once the server listens.
+  bool running() const { return port_ != 0; }
   /// Queues the answer to the next request.
   void Expect(const Answer& answer);
   /// The next request received; an empty method when none came in time.
@@ -56,6 +60,8 @@ class RecordingServer {
   int from_server_ = -1;
   int port_ = 0;
   std::string pending_;
+  bool tls_ = false;
+  std::string tls_dir_;
 };
 
 /// Makes the default transport load the module of this build.

@@ -5,10 +5,12 @@ give from one JSON line on standard input, answers, then writes the request
 as one JSON line to standard output. Answer members: "status", "headers" (list of
 [name, value]), "body_hex"; "drop": true closes the connection without an
 answer; "short": true announces more body bytes than it sends.
+With "--tls CERT KEY" it speaks HTTPS with that certificate.
 """
 import http.server
 import json
 import socketserver
+import ssl
 import sys
 
 
@@ -72,6 +74,10 @@ class Server(socketserver.TCPServer):
 
 def main():
     with Server(("127.0.0.1", 0), Handler) as server:
+        if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(sys.argv[2], sys.argv[3])
+            server.socket = context.wrap_socket(server.socket, server_side=True)
         sys.stdout.write("PORT %d\n" % server.server_address[1])
         sys.stdout.flush()
         server.serve_forever()

@@ -1,0 +1,28 @@
+#include "nimbra/authentication/errors.hpp"
+
+#include "i18n/i18n.hpp"
+
+namespace authentication {
+
+std::string InvalidTokenError::Error() const { return i18n::T("Invalid token: ") + Description; }
+
+std::string ServerError::Error() const {
+  return i18n::T(
+      "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: "
+      "{{.Message}}",
+      {{"StatusCode", StatusCode}, {"ErrorCode", ErrorCode}, {"Message", Description}});
+}
+
+common::Error NewInvalidTokenError(std::string description) {
+  InvalidTokenError detail{std::move(description)};
+  std::string text = detail.Error();
+  return common::Error::WithDetail(std::move(text), std::move(detail));
+}
+
+common::Error NewServerError(int statusCode, std::string errorCode, std::string description) {
+  ServerError detail{statusCode, std::move(errorCode), std::move(description)};
+  std::string text = detail.Error();
+  return common::Error::WithDetail(std::move(text), std::move(detail));
+}
+
+}  // namespace authentication

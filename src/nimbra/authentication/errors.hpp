@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "common/error.hpp"
+
+namespace authentication {
+
+/// The token service refused a token as invalid or expired.
+struct InvalidTokenError {
+  std::string Description;
+
+  /// "Invalid token: " (translated) followed by the description.
+  std::string Error() const;
+};
+
+/// The token service answered with an error other than an invalid token.
+struct ServerError {
+  int StatusCode = 0;
+  std::string ErrorCode;
+  std::string Description;
+
+  /// "Remote server error. Status code: ..., error code: ..., message: ..." (translated).
+  std::string Error() const;
+};
+
+/// An error carrying an InvalidTokenError.
+common::Error NewInvalidTokenError(std::string description);
+
+/// An error carrying a ServerError.
+common::Error NewServerError(int statusCode, std::string errorCode, std::string description);
+
+}  // namespace authentication

@@ -1,0 +1,174 @@
+#include "nimbra/authentication/iam_auth_repository.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "nimbra/authentication/errors.hpp"
+#include "nimbra/authentication/test_support.hpp"
+
+namespace authentication {
+namespace {
+
+using rest_testing::Answer;
+
+const char kBothTokens[] =
+    R"({"access_token":"iam.a","refresh_token":"iam.r","uaa_token":"uaa.a",)"
+    R"("uaa_refresh_token":"uaa.r","token_type":"Bearer","expires_in":3600})";
+const Token kIAM{"iam.a", "iam.r", "Bearer"};
+const Token kUAA{"uaa.a", "uaa.r", "Bearer"};
+const core_config::AccountsInfo kAccounts{"bss 1", "ims/2"};
+
+class IAMAuthRepositoryTest : public TokenServiceTest {
+ protected:
+  std::unique_ptr<IAMAuthRepository> Repository() {
+    return NewIAMAuthRepository({server_->URL("/identity/token")}, rest::NewClient());
+  }
+};
+
+TEST_F(IAMAuthRepositoryTest, EachOperationSendsItsForm) {
+  using Call = std::function<Token(IAMAuthRepository&)>;
+  auto token = [](common::Result<Token> r) {
+    EXPECT_FALSE(r.err) << r.err.Message();
+    return r.value;
+  };
+  struct Case {
+    const char* name;
+    Call call;
+    std::string body;
+    Token want;
+  };
+  const Case cases[] = {
+      {"AuthenticateAPIKey", [&](auto& repo) { return token(repo.AuthenticateAPIKey("key 1")); },
+       "apikey=key+1&grant_type=urn%3Akestrix%3Aparams%3Aoauth%3Agrant-type%3Aapikey"
+       "&response_type=cloud_iam",
+       kIAM},
+      {"AuthenticatePassword",
+       [&](auto& repo) { return token(repo.AuthenticatePassword("u@x.org", "p&w=")); },
+       "grant_type=password&password=p%26w%3D&response_type=cloud_iam&username=u%40x.org", kIAM},
+      {"AuthenticateSSO", [&](auto& repo) { return token(repo.AuthenticateSSO("0815")); },
+       "grant_type=urn%3Akestrix%3Aparams%3Aoauth%3Agrant-type%3Apasscode&passcode=0815"
+       "&response_type=cloud_iam",
+       kIAM},
+      {"GetUAAToken", [&](auto& repo) { return token(repo.GetUAAToken("iam.a")); },
+       "access_token=iam.a&grant_type=urn%3Akestrix%3Aparams%3Aoauth%3Agrant-type%3Aderive"
+       "&response_type=uaa&uaa_client_id=cf&uaa_client_secret=",
+       kUAA},
+      {"RefreshToken", [&](auto& repo) { return token(repo.RefreshToken("old.r")); },
+       "grant_type=refresh_token&refresh_token=old.r&response_type=cloud_iam", kIAM},
+      {"RefreshTokenToLinkAccounts",
+       [&](auto& repo) { return token(repo.RefreshTokenToLinkAccounts("old.r", kAccounts)); },
+       "bss_account=bss+1&grant_type=refresh_token&ims_account=ims%2F2&refresh_token=old.r"
+       "&response_type=cloud_iam",
+       kIAM},
+  };
+  auto repo = Repository();
+  for (const auto& c : cases) {
+    server_->Expect({200, {{"Content-Type", "application/json"}}, kBothTokens});
+    EXPECT_EQ(c.call(*repo), c.want) << c.name;
+    auto got = server_->Next();
+    EXPECT_EQ(got.method, "POST") << c.name;
+    EXPECT_EQ(got.target, "/identity/token") << c.name;
+    EXPECT_EQ(got.Header("Authorization"), "Basic bmI6bmI=") << c.name;
+    EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << c.name;
+    EXPECT_EQ(got.Header("Accept"), "application/json") << c.name;
+    EXPECT_EQ(got.body, c.body) << c.name;
+  }
+}
+
+TEST_F(IAMAuthRepositoryTest, OneAnswerCarriesBothTokens) {
+  server_->Expect({200, {}, kBothTokens});
+  auto r = Repository()->RefreshTokenToLinkAccountsAndGetUAAToken("old.r", kAccounts);
+  ASSERT_FALSE(r.err) << r.err.Message();
+  EXPECT_EQ(r.value.IAMToken, kIAM);
+  EXPECT_EQ(r.value.UAAToken, kUAA);
+  EXPECT_EQ(server_->Next().body,
+            "bss_account=bss+1&grant_type=refresh_token&ims_account=ims%2F2&refresh_token=old.r"
+            "&response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=");
+}
+
+TEST_F(IAMAuthRepositoryTest, ClientCredentialsComeFromSettings) {
+  setenv("NIMBRA_IAM_CLIENT_ID", "ab", 1);
+  setenv("NIMBRA_IAM_CLIENT_SECRET", "cd", 1);
+  server_->Expect({200, {}, kBothTokens});
+  Repository()->RefreshToken("r");
+  unsetenv("NIMBRA_IAM_CLIENT_ID");
+  unsetenv("NIMBRA_IAM_CLIENT_SECRET");
+  EXPECT_EQ(server_->Next().Header("Authorization"), "Basic YWI6Y2Q=");
+}
+
+TEST_F(IAMAuthRepositoryTest, EmptyTokenTypeGivesTheBareAccessToken) {
+  server_->Expect({200, {}, R"({"access_token":"a.b.c","refresh_token":"r","token_type":""})"});
+  auto r = Repository()->RefreshToken("r");
+  server_->Next();
+  ASSERT_FALSE(r.err);
+  EXPECT_EQ(r.value.Text(), "a.b.c");
+}
+
+TEST_F(IAMAuthRepositoryTest, ErrorMapping) {
+  enum Kind { kInvalidToken, kServer, kErrorResponse, kOther };
+  struct Case {
+    const char* name;
+    Answer answer;
+    Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"invalid token, empty details",
+       {400, {}, R"({"errorCode":"NBNIM0407E","errorMessage":"Token expired","errorDetails":""})"},
+       kInvalidToken,
+       "Invalid token: Token expired"},
+      {"invalid token, details preferred",
+       {401, {}, R"({"errorCode":"NBNIM0407E","errorMessage":"m","errorDetails":"d"})"},
+       kInvalidToken,
+       "Invalid token: d"},
+      {"other code",
+       {500, {}, R"({"errorCode":"NBNIM0999E","errorMessage":"boom"})"},
+       kServer,
+       "Remote server error. Status code: 500, error code: NBNIM0999E, message: boom"},
+      {"not JSON",
+       {502, {}, "<html>Bad Gateway</html>"},
+       kErrorResponse,
+       "Error response from server. Status code: 502; message: <html>Bad Gateway</html>"},
+      {"no code",
+       {400, {}, R"({"errorMessage":"no code"})"},
+       kErrorResponse,
+       R"(Error response from server. Status code: 400; message: {"errorMessage":"no code"})"},
+      {"code of the wrong type",
+       {400, {}, R"({"errorCode":7})"},
+       kErrorResponse,
+       R"(Error response from server. Status code: 400; message: {"errorCode":7})"},
+      {"empty success body", {200, {}, ""}, kOther, "empty response body"},
+      {"success body not JSON", {200, {}, "token?"}, kOther, ""},
+      {"token member of the wrong type", {200, {}, R"({"access_token":1})"}, kOther, ""},
+  };
+  auto repo = Repository();
+  for (const auto& c : cases) {
+    server_->Expect(c.answer);
+    auto r = repo->RefreshToken("r");
+    server_->Next();
+    ASSERT_TRUE(r.err) << c.name;
+    EXPECT_EQ(r.value, Token{}) << c.name;
+    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, c.kind == kInvalidToken) << c.name;
+    EXPECT_EQ(r.err.As<ServerError>() != nullptr, c.kind == kServer) << c.name;
+    EXPECT_EQ(r.err.As<rest::ErrorResponse>() != nullptr, c.kind == kErrorResponse) << c.name;
+    if (!c.text.empty()) {
+      EXPECT_EQ(r.err.Message(), c.text) << c.name;
+    }
+  }
+}
+
+TEST_F(IAMAuthRepositoryTest, TransportFailureIsPassedOn) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort()) + "/identity/token";
+  auto r = NewIAMAuthRepository({url}, rest::NewClient())
+               ->RefreshTokenToLinkAccountsAndGetUAAToken("r", kAccounts);
+  ASSERT_TRUE(r.err);
+  EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
+  EXPECT_EQ(r.value.IAMToken, Token{});
+  EXPECT_EQ(r.value.UAAToken, Token{});
+}
+
+}  // namespace
+}  // namespace authentication

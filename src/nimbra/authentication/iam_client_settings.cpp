@@ -1,0 +1,24 @@
+#include "nimbra/authentication/iam_client_settings.hpp"
+
+#include <cstdlib>
+
+namespace authentication {
+namespace {
+
+// The host CLI's registered IAM client. Installations registered under
+// another client set the two variables instead of changing code.
+constexpr char kDefaultClientID[] = "nb";
+constexpr char kDefaultClientSecret[] = "nb";
+
+std::string FromEnv(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::string IAMClientID() { return FromEnv("NIMBRA_IAM_CLIENT_ID", kDefaultClientID); }
+
+std::string IAMClientSecret() { return FromEnv("NIMBRA_IAM_CLIENT_SECRET", kDefaultClientSecret); }
+
+}  // namespace authentication

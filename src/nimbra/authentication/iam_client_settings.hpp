@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace authentication {
+
+/// The host CLI's IAM client identifier: `NIMBRA_IAM_CLIENT_ID` when set and
+/// not empty, else the default.
+std::string IAMClientID();
+
+/// The IAM client secret: `NIMBRA_IAM_CLIENT_SECRET` when set and not empty,
+/// else the default.
+std::string IAMClientSecret();
+
+}  // namespace authentication

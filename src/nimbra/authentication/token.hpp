@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <tuple>
+
+#include "common/json_fields.hpp"
+
+namespace authentication {
+
+/// An OAuth token as a token service hands it out.
+struct Token {
+  std::string AccessToken;
+  std::string RefreshToken;
+  std::string TokenType;
+
+  /// The stored form: token type, one blank, access token, trimmed (the
+  /// access token alone when the type is empty).
+  std::string Text() const;
+
+  bool operator==(const Token&) const = default;
+
+  /// JSON layout of a UAA token answer.
+  static constexpr auto Fields() {
+    using json_fields::Key;
+    return std::tuple{Key("access_token", &Token::AccessToken),
+                      Key("token_type", &Token::TokenType),
+                      Key("refresh_token", &Token::RefreshToken)};
+  }
+};
+
+}  // namespace authentication

@@ -1,0 +1,61 @@
+#include "nimbra/authentication/token.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "i18n/i18n.hpp"
+#include "nimbra/authentication/errors.hpp"
+#include "nimbra/authentication/iam_client_settings.hpp"
+
+namespace authentication {
+namespace {
+
+TEST(Token, TextIsTypeBlankAccessToken) {
+  struct Case {
+    Token token;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"abc.def", "r", "Bearer"}, "Bearer abc.def"},
+      {{"abc.def", "r", ""}, "abc.def"},
+      {{"", "r", "bearer"}, "bearer"},
+      {{"", "", ""}, ""},
+      {{" tok \n", "", "\tBearer"}, "Bearer  tok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.token.Text(), c.want) << c.want;
+}
+
+TEST(TokenErrors, TextsAndDetails) {
+  i18n::Init();
+  auto invalid = NewInvalidTokenError("expired");
+  EXPECT_EQ(invalid.Message(), "Invalid token: expired");
+  ASSERT_NE(invalid.As<InvalidTokenError>(), nullptr);
+  EXPECT_EQ(invalid.As<InvalidTokenError>()->Description, "expired");
+  EXPECT_EQ(invalid.As<ServerError>(), nullptr);
+
+  auto server = NewServerError(503, "NBNIM0001E", "try later");
+  EXPECT_EQ(server.Message(),
+            "Remote server error. Status code: 503, error code: NBNIM0001E, message: try later");
+  const auto* detail = server.As<ServerError>();
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->StatusCode, 503);
+  EXPECT_EQ(detail->ErrorCode, "NBNIM0001E");
+  EXPECT_EQ(detail->Description, "try later");
+}
+
+TEST(IAMClientSettings, DefaultsAndOverrides) {
+  unsetenv("NIMBRA_IAM_CLIENT_ID");
+  setenv("NIMBRA_IAM_CLIENT_SECRET", "", 1);
+  EXPECT_EQ(IAMClientID(), "nb");
+  EXPECT_EQ(IAMClientSecret(), "nb");
+  setenv("NIMBRA_IAM_CLIENT_ID", "ab", 1);
+  setenv("NIMBRA_IAM_CLIENT_SECRET", "cd", 1);
+  EXPECT_EQ(IAMClientID(), "ab");
+  EXPECT_EQ(IAMClientSecret(), "cd");
+  unsetenv("NIMBRA_IAM_CLIENT_ID");
+  unsetenv("NIMBRA_IAM_CLIENT_SECRET");
+}
+
+}  // namespace
+}  // namespace authentication

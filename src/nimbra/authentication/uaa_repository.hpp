@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/rest/client.hpp"
+#include "nimbra/authentication/token.hpp"
+
+namespace authentication {
+
+/// Where the Cloud Foundry UAA server is.
+struct UAAConfig {
+  /// The server's base URL; "/oauth/token" is appended.
+  std::string UAAEndpoint;
+};
+
+/// Obtains and refreshes tokens from a UAA server. A failed call returns an
+/// empty token with an InvalidTokenError, a ServerError, or the REST client's
+/// error unchanged.
+class UAARepository {
+ public:
+  virtual ~UAARepository() = default;
+
+  /// A token for an API key.
+  virtual common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) = 0;
+  /// A token for a user name and password.
+  virtual common::Result<Token> AuthenticatePassword(const std::string& username,
+                                                     const std::string& password) = 0;
+  /// A token for a user name and password, connected to an IAM token.
+  virtual common::Result<Token> AuthenticatePasswordAndConnectIAM(
+      const std::string& username, const std::string& password,
+      const std::string& iamAccessToken) = 0;
+  /// A token for a one-time passcode.
+  virtual common::Result<Token> AuthenticateSSO(const std::string& passcode) = 0;
+  /// A token for a one-time passcode, connected to an IAM token.
+  virtual common::Result<Token> AuthenticateSSOAndConnectIAM(const std::string& passcode,
+                                                             const std::string& iamAccessToken) = 0;
+  /// A token granted for an IAM access token.
+  virtual common::Result<Token> AuthenticateWithIAMToken(const std::string& iamAccessToken) = 0;
+  /// A fresh token for a refresh token.
+  virtual common::Result<Token> RefreshToken(const std::string& refreshToken) = 0;
+  /// Ends the connection of `uaaToken` (the stored form) to IAM.
+  virtual common::Error DisconnectIAM(const std::string& uaaToken) = 0;
+};
+
+/// The repository for the server of `config`, sending through `client`.
+std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, rest::Client client);
+
+}  // namespace authentication
