@@ -8,6 +8,7 @@
 
 #include "nimbra/configuration/core_config/repository.hpp"
 #include "nimbra/configuration/memory_persistor.hpp"
+#include "common/rest/testing/recording_server.hpp"
 
 namespace plugin {
 namespace {
@@ -159,6 +160,102 @@ TEST(PluginContextTest, PluginStoreLivesInThePluginDirectory) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/config.json"));
   }
   std::filesystem::remove_all(tmpl);
+}
+
+// Token refresh through a local token server that records the requests.
+class PluginContextRefreshTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { rest_testing::UseBuiltTransport(); }
+  void SetUp() override { server_ = std::make_unique<rest_testing::RecordingServer>(); }
+
+  std::string Closed() const {
+    return "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort());
+  }
+
+  std::unique_ptr<rest_testing::RecordingServer> server_;
+};
+
+const char kTokenAnswer[] =
+    R"({"access_token":"new.a","refresh_token":"new.r","token_type":"Bearer"})";
+
+TEST_F(PluginContextRefreshTest, IAMTokenWithoutEndpointSendsNothing) {
+  ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  Fixture f(R"({"IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
+  const int saves = f.nb->saves;
+  const common::Result<std::string> token = f.context->RefreshIAMToken();
+  EXPECT_EQ(token.err.Message(), "IAM endpoint is not set");
+  EXPECT_EQ(token.value, "");
+  EXPECT_EQ(f.nb->saves, saves);
+  EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
+}
+
+TEST_F(PluginContextRefreshTest, IAMTokenIsStoredInTheCoreFile) {
+  ScopedEnv env("IAM_ENDPOINT", "");
+  Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
+            R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
+  server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
+  const common::Result<std::string> token = f.context->RefreshIAMToken();
+  ASSERT_FALSE(token.err) << token.err.Message();
+  EXPECT_EQ(token.value, "Bearer new.a");
+
+  const rest_testing::Received request = server_->Next();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/identity/token");
+  EXPECT_EQ(request.body, "grant_type=refresh_token&refresh_token=old.r&response_type=cloud_iam");
+
+  EXPECT_EQ(f.context->IAMToken(), "Bearer new.a");
+  EXPECT_EQ(f.context->IAMRefreshToken(), "new.r");
+  ASSERT_TRUE(f.nb->content);
+  EXPECT_NE(f.nb->content->find(R"("IAMToken": "Bearer new.a")"), std::string::npos);
+  EXPECT_NE(f.nb->content->find(R"("IAMRefreshToken": "new.r")"), std::string::npos);
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST_F(PluginContextRefreshTest, IAMEndpointVariableRedirectsOnlyTheRefresh) {
+  const std::string configured = Closed();
+  ScopedEnv env("IAM_ENDPOINT", server_->URL());
+  Fixture f(R"({"IAMEndpoint": ")" + configured + R"(", "IAMRefreshToken": "old.r"})");
+  server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
+  const common::Result<std::string> token = f.context->RefreshIAMToken();
+  ASSERT_FALSE(token.err) << token.err.Message();
+  EXPECT_EQ(server_->Next().target, "/identity/token");
+  EXPECT_EQ(f.context->IAMEndpoint(), configured);
+}
+
+TEST_F(PluginContextRefreshTest, FailedIAMRefreshKeepsTheStoredTokens) {
+  ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
+            R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
+  server_->Expect({400,
+                   {{"Content-Type", "application/json"}},
+                   R"({"errorCode":"NBNIM0407E","errorMessage":"expired"})"});
+  const common::Result<std::string> token = f.context->RefreshIAMToken();
+  EXPECT_EQ(token.err.Message(), "Invalid token: expired");
+  EXPECT_EQ(token.value, "");
+  server_->Next();
+  EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
+  EXPECT_EQ(f.context->IAMRefreshToken(), "old.r");
+}
+
+TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
+  {
+    Fixture untargeted("{}", R"({"ConfigVersion": 3, "Target": "https://cf"})");
+    EXPECT_EQ(untargeted.context->CF().RefreshUAAToken().err.Message(),
+              "CloudFoundry API endpoint is not set");
+  }
+  Fixture f("{}", R"({"ConfigVersion": 3, "Target": "https://cf", "APIVersion": "2.0",
+                      "AuthorizationEndpoint": ")" +
+                      server_->URL() + R"(", "RefreshToken": "old.r"})");
+  server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
+  const common::Result<std::string> token = f.context->CF().RefreshUAAToken();
+  ASSERT_FALSE(token.err) << token.err.Message();
+  EXPECT_EQ(token.value, "Bearer new.a");
+  const rest_testing::Received request = server_->Next();
+  EXPECT_EQ(request.target, "/oauth/token");
+  EXPECT_EQ(f.context->CF().UAAToken(), "Bearer new.a");
+  EXPECT_EQ(f.context->CF().UAARefreshToken(), "new.r");
+  ASSERT_TRUE(f.cf->content);
+  EXPECT_NE(f.cf->content->find(R"("RefreshToken": "new.r")"), std::string::npos);
 }
 
 }  // namespace

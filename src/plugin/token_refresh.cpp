@@ -1,15 +1,44 @@
+#include <cstdlib>
+
+#include "common/rest/client.hpp"
+#include "nimbra/authentication/iam_auth_repository.hpp"
+#include "nimbra/authentication/uaa_repository.hpp"
 #include "plugin/plugin_context.hpp"
 
 namespace plugin {
 
-// The token service client is not part of the build yet; until it is, a
-// refresh reports that it cannot be done and leaves the stored tokens alone.
 common::Result<std::string> pluginContext::RefreshIAMToken() {
-  return {"", common::Error("IAM token refresh is not available")};
+  // IAM_ENDPOINT redirects only the refresh; IAMEndpoint() keeps the configured value.
+  const char* env = std::getenv("IAM_ENDPOINT");
+  std::string endpoint = env ? env : "";
+  if (endpoint.empty()) endpoint = ReadWriter->IAMEndpoint();
+  if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
+
+  auto repository = authentication::NewIAMAuthRepository(
+      authentication::IAMConfig{endpoint + "/identity/token"}, rest::NewClient());
+  const common::Result<authentication::Token> token =
+      repository->RefreshToken(ReadWriter->IAMRefreshToken());
+  if (token.err) return {"", token.err};
+
+  // Two saves: a failure of either goes to the repository's error handler.
+  ReadWriter->SetIAMToken(token.value.Text());
+  ReadWriter->SetIAMRefreshToken(token.value.RefreshToken);
+  return {token.value.Text(), {}};
 }
 
 common::Result<std::string> cfConfigWrapper::RefreshUAAToken() {
-  return {"", common::Error("UAA token refresh is not available")};
+  if (!CFConfig->HasAPIEndpoint()) {
+    return {"", common::Error("CloudFoundry API endpoint is not set")};
+  }
+  auto repository = authentication::NewUAARepository(
+      authentication::UAAConfig{CFConfig->AuthenticationEndpoint()}, rest::NewClient());
+  const common::Result<authentication::Token> token =
+      repository->RefreshToken(CFConfig->UAARefreshToken());
+  if (token.err) return {"", token.err};
+
+  CFConfig->SetUAAToken(token.value.Text());
+  CFConfig->SetUAARefreshToken(token.value.RefreshToken);
+  return {token.value.Text(), {}};
 }
 
 }  // namespace plugin
