@@ -1,14 +1,10 @@
 #include "plugin/plugin.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "common/format.hpp"
 #include "common/json_write.hpp"
 
 namespace plugin {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Blanks as Go's strings.TrimSpace sees them in ASCII.
 std::string TrimSpace(const std::string& s) {
@@ -19,48 +15,102 @@ std::string TrimSpace(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-Json VersionJson(const VersionType& v) {
-  Json j = Json::object();
-  j["Major"] = v.Major;
-  j["Minor"] = v.Minor;
-  j["Build"] = v.Build;
-  return j;
-}
+// The document is written field by field: it is the whole answer of a
+// metadata request, which must cost next to nothing.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(std::string* out) : out_(*out) {}
 
-Json FlagJson(const Flag& f) {
-  Json j = Json::object();
-  j["Name"] = f.Name;
-  j["Description"] = f.Description;
-  j["HasValue"] = f.HasValue;
-  j["Hidden"] = f.Hidden;
-  return j;
+  void Open() { out_ += '{'; first_ = true; }
+  void Close() { out_ += '}'; first_ = false; }
+  void OpenList() { out_ += '['; first_ = true; }
+  void CloseList() { out_ += ']'; first_ = false; }
+
+  void Key(const char* key) {
+    Separate();
+    json_write::AppendString(out_, key);
+    out_ += ':';
+    first_ = true;
+  }
+  void Text(const char* key, const std::string& value) {
+    Key(key);
+    json_write::AppendString(out_, value);
+    first_ = false;
+  }
+  void Number(const char* key, int64_t value) {
+    Key(key);
+    out_ += std::to_string(value);
+    first_ = false;
+  }
+  void Bool(const char* key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+    first_ = false;
+  }
+  void Null() { out_ += "null"; first_ = false; }
+  // Before an element of a list.
+  void Element() { Separate(); first_ = true; }
+
+ private:
+  void Separate() {
+    if (!first_) out_ += ',';
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+void WriteVersion(DocumentWriter& w, const char* key, const VersionType& v) {
+  w.Key(key);
+  w.Open();
+  w.Number("Major", v.Major);
+  w.Number("Minor", v.Minor);
+  w.Number("Build", v.Build);
+  w.Close();
 }
 
 template <typename T, typename F>
-Json ListJson(const std::optional<std::vector<T>>& list, F item) {
-  if (!list) return nullptr;
-  Json j = Json::array();
-  for (const auto& element : *list) j.push_back(item(element));
-  return j;
+void WriteList(DocumentWriter& w, const char* key, const std::optional<std::vector<T>>& list,
+               F item) {
+  w.Key(key);
+  if (!list) {
+    w.Null();
+    return;
+  }
+  w.OpenList();
+  for (const auto& element : *list) {
+    w.Element();
+    item(w, element);
+  }
+  w.CloseList();
 }
 
-Json CommandJson(const Command& c) {
-  Json j = Json::object();
-  j["Namespace"] = c.Namespace;
-  j["Name"] = c.Name;
-  j["Alias"] = c.Alias;
-  j["Description"] = c.Description;
-  j["Usage"] = c.Usage;
-  j["Flags"] = ListJson(c.Flags, FlagJson);
-  j["Hidden"] = c.Hidden;
-  return j;
+void WriteFlag(DocumentWriter& w, const Flag& f) {
+  w.Open();
+  w.Text("Name", f.Name);
+  w.Text("Description", f.Description);
+  w.Bool("HasValue", f.HasValue);
+  w.Bool("Hidden", f.Hidden);
+  w.Close();
 }
 
-Json NamespaceJson(const Namespace& n) {
-  Json j = Json::object();
-  j["Name"] = n.Name;
-  j["Description"] = n.Description;
-  return j;
+void WriteCommand(DocumentWriter& w, const Command& c) {
+  w.Open();
+  w.Text("Namespace", c.Namespace);
+  w.Text("Name", c.Name);
+  w.Text("Alias", c.Alias);
+  w.Text("Description", c.Description);
+  w.Text("Usage", c.Usage);
+  WriteList(w, "Flags", c.Flags, WriteFlag);
+  w.Bool("Hidden", c.Hidden);
+  w.Close();
+}
+
+void WriteNamespace(DocumentWriter& w, const Namespace& n) {
+  w.Open();
+  w.Text("Name", n.Name);
+  w.Text("Description", n.Description);
+  w.Close();
 }
 
 }  // namespace
@@ -83,15 +133,18 @@ std::string Namespace::ParentName() const {
 }
 
 common::Error MarshalMetadata(const PluginMetadata& metadata, std::string* out) {
-  Json j = Json::object();
-  j["Name"] = metadata.Name;
-  j["Version"] = VersionJson(metadata.Version);
-  j["MinCliVersion"] = VersionJson(metadata.MinCliVersion);
-  j["Namespaces"] = ListJson(metadata.Namespaces, NamespaceJson);
-  j["Commands"] = ListJson(metadata.Commands, CommandJson);
-  j["SDKVersion"] = VersionJson(metadata.SDKVersion);
   out->clear();
-  return json_write::Write(j, json_write::Options{}, out);
+  out->reserve(4096);
+  DocumentWriter w(out);
+  w.Open();
+  w.Text("Name", metadata.Name);
+  WriteVersion(w, "Version", metadata.Version);
+  WriteVersion(w, "MinCliVersion", metadata.MinCliVersion);
+  WriteList(w, "Namespaces", metadata.Namespaces, WriteNamespace);
+  WriteList(w, "Commands", metadata.Commands, WriteCommand);
+  WriteVersion(w, "SDKVersion", metadata.SDKVersion);
+  w.Close();
+  return {};
 }
 
 }  // namespace plugin

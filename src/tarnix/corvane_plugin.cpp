@@ -1,7 +1,5 @@
 #include "tarnix/corvane_plugin.hpp"
 
-#include <iostream>
-
 #include "tarnix/bridge/bridge_loader.hpp"
 
 namespace tarnix {
@@ -36,7 +34,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   const std::string joined_args = JoinArgs(args);
 
   // The interpreter writes to the file descriptors, past any buffer of ours.
-  std::cout.flush();
+  // C++ streams stay synchronised with stdio, so flushing stdio covers them.
   std::fflush(env.out);
   std::fflush(nullptr);
 
