@@ -9,11 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "common/json_fields.hpp"
+#include "nimbra/configuration/file_test_support.hpp"
 
 namespace configuration {
 namespace {
@@ -39,24 +38,11 @@ struct Record : DataInterface {
 
 constexpr const char* kDefaults = "{\n  \"Name\": \"default\",\n  \"Count\": 0\n}";
 
-class DiskPersistorTest : public ::testing::Test {
+class DiskPersistorTest : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/disk_persistor_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    chmod(root_.c_str(), 0755);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::string& path) { return testing::ReadFile(path); }
   static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::WriteFile(path, bytes);
   }
   static mode_t Mode(const std::string& path) {
     struct stat st;
@@ -71,8 +57,6 @@ class DiskPersistorTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  std::string root_;
 };
 
 TEST_F(DiskPersistorTest, LoadIntoAMissingDirectoryCreatesItAndWritesTheDefaults) {

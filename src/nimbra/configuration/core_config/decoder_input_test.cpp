@@ -80,25 +80,6 @@ std::vector<std::pair<std::string, std::string>> HostileInputs() {
   return inputs;
 }
 
-// Standard Base64, so a hostile payload reaches the JSON reader of the claims.
-std::string Base64(std::string_view bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : bytes) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) {
-      out += kAlphabet[(bits >> (count - 6)) & 0x3F];
-      count -= 6;
-    }
-  }
-  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
-  return out;
-}
-
 // What a record writes after taking `input` must read back.
 template <typename Data>
 void ExpectWritableAfter(const std::string& name, const std::string& input) {

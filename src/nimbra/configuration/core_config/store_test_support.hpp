@@ -10,24 +10,36 @@
 
 #include "common/error.hpp"
 #include "common/json_fields.hpp"
+#include "nimbra/configuration/file_test_support.hpp"
 
 namespace core_config::testing {
 
-/// The bytes of a file; empty when it cannot be read.
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using configuration::testing::ReadFile;
+using configuration::testing::TempDirTest;
+using configuration::testing::WriteFile;
 
 /// A golden file of testdata/.
 inline std::string Golden(const std::string& name) {
   return ReadFile(std::string(CORE_CONFIG_TESTDATA) + "/" + name);
+}
+
+/// Standard Base64 without padding, as tokens carry their segments.
+inline std::string Base64(std::string_view bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (unsigned char c : bytes) {
+    bits = (bits << 8) | c;
+    count += 8;
+    while (count >= 6) {
+      out += kAlphabet[(bits >> (count - 6)) & 0x3F];
+      count -= 6;
+    }
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
+  return out;
 }
 
 /// The keys of the top-level object of `text`, in file order.
@@ -39,20 +51,6 @@ inline std::vector<std::string> TopKeys(const std::string& text) {
   }
   return keys;
 }
-
-/// A fresh directory, removed with the fixture.
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/core_config_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
-
-  std::string root_;
-};
 
 /// Collects what a store hands to its error handler.
 struct Errors {

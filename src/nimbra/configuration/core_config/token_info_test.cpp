@@ -2,30 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "nimbra/configuration/core_config/store_test_support.hpp"
+
 namespace core_config {
 namespace {
 
-// Standard Base64 without padding, as tokens carry their segments.
-std::string Segment(std::string_view bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : bytes) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) {
-      out += kAlphabet[(bits >> (count - 6)) & 0x3F];
-      count -= 6;
-    }
-  }
-  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
-  return out;
-}
+using core_config::testing::Base64;
 
 std::string Token(std::string_view payload) {
-  return "bearer " + Segment(R"({"alg":"RS256"})") + "." + Segment(payload) + ".c2ln";
+  return "bearer " + Base64(R"({"alg":"RS256"})") + "." + Base64(payload) + ".c2ln";
 }
 
 TEST(TokenInfo, ReadsTheIAMClaims) {
@@ -55,13 +40,13 @@ TEST(TokenInfo, PaddingIsCompletedWhereTheLengthAllows) {
     const std::string payload = R"({"email":")" + email + R"("})";
     EXPECT_EQ(NewIAMTokenInfo(Token(payload)).UserEmail, email);
   }
-  const std::string padded = Segment(R"({"email":"a"})") + "==";
+  const std::string padded = Base64(R"({"email":"a"})") + "==";
   EXPECT_EQ(NewIAMTokenInfo("h." + padded + ".s").UserEmail, "a");
 }
 
 TEST(TokenInfo, UnreadableTokensGiveTheEmptyRecord) {
-  const std::string good = Segment(R"({"email":"a@b","iam_id":"i"})");
-  const std::string slash = Segment(R"({"email":"???"})");
+  const std::string good = Base64(R"({"email":"a@b","iam_id":"i"})");
+  const std::string slash = Base64(R"({"email":"???"})");
   ASSERT_NE(slash.find('/'), std::string::npos);
   std::string url_safe = slash;
   url_safe[url_safe.find('/')] = '_';
@@ -79,10 +64,10 @@ TEST(TokenInfo, UnreadableTokensGiveTheEmptyRecord) {
       {"underscore", "h." + url_safe + ".s"},
       {"dash", "h." + dash + ".s"},
       {"padding inside", "h.ab==" + good + ".s"},
-      {"not JSON", "h." + Segment("not json") + ".s"},
-      {"not an object", "h." + Segment("[1]") + ".s"},
-      {"account is text", "h." + Segment(R"({"email":"a","iam_id":"i","account":"x"})") + ".s"},
-      {"email is a number", "h." + Segment(R"({"iam_id":"i","email":1})") + ".s"},
+      {"not JSON", "h." + Base64("not json") + ".s"},
+      {"not an object", "h." + Base64("[1]") + ".s"},
+      {"account is text", "h." + Base64(R"({"email":"a","iam_id":"i","account":"x"})") + ".s"},
+      {"email is a number", "h." + Base64(R"({"iam_id":"i","email":1})") + ".s"},
       {"empty payload", "h..s"},
   };
   for (const auto& c : cases) {
@@ -97,8 +82,8 @@ TEST(TokenInfo, UnreadableTokensGiveTheEmptyRecord) {
 }
 
 TEST(TokenInfo, OnlyTheSecondSegmentCounts) {
-  const std::string payload = Segment(R"({"email":"second"})");
-  const std::string other = Segment(R"({"email":"other"})");
+  const std::string payload = Base64(R"({"email":"second"})");
+  const std::string other = Base64(R"({"email":"other"})");
   EXPECT_EQ(
       NewIAMTokenInfo(other + "." + payload + "." + other + "." + other + "." + other).UserEmail,
       "second");
