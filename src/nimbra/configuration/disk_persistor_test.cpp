@@ -142,6 +142,23 @@ TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
   EXPECT_EQ(dir_status, 0);
 }
 
+TEST_F(DiskPersistorTest, AFileInADirectoryClosedToWritingIsRewrittenInPlace) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "old");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  chmod(root_.c_str(), 0555);
+  const int status = RunUnprivileged([&] {
+    Record r;
+    return DiskPersistor(path).Save(r) ? 1 : 0;
+  });
+  chmod(root_.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(path), kDefaults);
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+}
+
 TEST_F(DiskPersistorTest, ADirectoryInPlaceOfTheFileFails) {
   const std::string path = root_ + "/config.json";
   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
