@@ -1,5 +1,7 @@
 #include "common/format.hpp"
 
+#include "common/utf8.hpp"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -9,41 +11,6 @@
 
 namespace common {
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is invalid.
-size_t Utf8SequenceLength(std::string_view s, char32_t* out) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  size_t len;
-  char32_t cp;
-  if (b0 < 0x80) {
-    *out = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are invalid.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  *out = cp;
-  return len;
-}
 
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
   char buf[16];
@@ -76,25 +43,7 @@ void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
     out += static_cast<char>(cp);
   } else {
     // Printable non-ASCII characters are kept as they are.
-    char buf[4];
-    size_t n;
-    if (cp < 0x800) {
-      buf[0] = static_cast<char>(0xC0 | (cp >> 6));
-      buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 2;
-    } else if (cp < 0x10000) {
-      buf[0] = static_cast<char>(0xE0 | (cp >> 12));
-      buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 3;
-    } else {
-      buf[0] = static_cast<char>(0xF0 | (cp >> 18));
-      buf[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      buf[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      buf[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      n = 4;
-    }
-    out.append(buf, n);
+    AppendUtf8(out, cp);
   }
 }
 
@@ -205,16 +154,14 @@ std::string ShortestFixed(double value) {
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
-  while (!text.empty()) {
-    char32_t cp;
-    size_t n = Utf8SequenceLength(text, &cp);
-    if (n == 0) {
-      AppendHex(out, "\\x", static_cast<unsigned char>(text[0]), 2);
-      text.remove_prefix(1);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (Utf8SequenceLength(text, i) == 0) {
+      AppendHex(out, "\\x", static_cast<unsigned char>(text[i]), 2);
+      ++i;
       continue;
     }
-    AppendQuotedRune(out, cp, '"');
-    text.remove_prefix(n);
+    AppendQuotedRune(out, NextCodePoint(text, i), '"');
   }
   out += '"';
   return out;
