@@ -298,5 +298,7 @@ extern "C" rest::HTTPClient* CorvaneNewHTTPClient() {
   static bool ready = false;
   std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
   if (!ready) return nullptr;
-  return new rest::CurlClient();
+  // Stateless: every request brings its own handles, so one instance serves all.
+  static rest::CurlClient client;
+  return &client;
 }

@@ -49,8 +49,7 @@ class ModuleClient : public HTTPClient {
   }
 
   std::string path_;
-  // Never deleted: tearing the transport down at exit could run after
-  // libcurl's TLS library has already cleaned up behind it.
+  // Owned by the module, which stays loaded until the process ends.
   HTTPClient* client_ = nullptr;
 };
 

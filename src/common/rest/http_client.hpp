@@ -62,7 +62,8 @@ inline constexpr const char kTransportModuleName[] = "corvane_curl.so";
 /// until the module has been loaded.
 void SetTransportModulePath(std::string path);
 
-/// The C entry of the transport module: makes a new transport.
+/// The C entry of the transport module: its transport, owned by the module;
+/// null when libcurl cannot be initialised.
 using NewHTTPClientFunc = HTTPClient* (*)();
 /// The name of that entry.
 inline constexpr const char kNewHTTPClientSymbol[] = "CorvaneNewHTTPClient";

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "common/rest/basic_auth.hpp"
-#include "nimbra/authentication/errors.hpp"
 #include "nimbra/authentication/iam_client_settings.hpp"
+#include "nimbra/authentication/send_request.hpp"
 
 namespace authentication {
 namespace {
@@ -60,22 +60,9 @@ struct IAMError {
   const std::string& detailsOrMessage() const {
     return ErrorDetails.empty() ? ErrorMessage : ErrorDetails;
   }
+  const std::string& code() const { return ErrorCode; }
+  const std::string& description() const { return detailsOrMessage(); }
 };
-
-// An IAM error answer becomes an InvalidTokenError or a ServerError; any
-// other failure is passed on as it is.
-common::Error sendRequest(const rest::Client& client, const rest::Request& r, tokenResponse& out) {
-  auto sent = client.Do(r, rest::Target::JSON(out));
-  if (!sent.err) return {};
-  const auto* response = sent.err.As<rest::ErrorResponse>();
-  if (response == nullptr) return sent.err;
-  IAMError iamErr;
-  if (json_fields::Unmarshal(response->Message, iamErr) || iamErr.ErrorCode.empty()) {
-    return sent.err;
-  }
-  if (iamErr.ErrorCode == kInvalidTokenCode) return NewInvalidTokenError(iamErr.detailsOrMessage());
-  return NewServerError(response->StatusCode, iamErr.ErrorCode, iamErr.detailsOrMessage());
-}
 
 class iamAuthRepository : public IAMAuthRepository {
  public:
@@ -152,7 +139,7 @@ class iamAuthRepository : public IAMAuthRepository {
     for (const auto& [key, value] : req.data) r.Field(key, value);
 
     common::Result<tokenResponse> out;
-    out.err = sendRequest(client_, r, out.value);
+    out.err = sendRequest<IAMError>(client_, r, rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }

@@ -67,13 +67,7 @@ TEST_F(IAMAuthRepositoryTest, EachOperationSendsItsForm) {
   for (const auto& c : cases) {
     server_->Expect({200, {{"Content-Type", "application/json"}}, kBothTokens});
     EXPECT_EQ(c.call(*repo), c.want) << c.name;
-    auto got = server_->Next();
-    EXPECT_EQ(got.method, "POST") << c.name;
-    EXPECT_EQ(got.target, "/identity/token") << c.name;
-    EXPECT_EQ(got.Header("Authorization"), "Basic bmI6bmI=") << c.name;
-    EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << c.name;
-    EXPECT_EQ(got.Header("Accept"), "application/json") << c.name;
-    EXPECT_EQ(got.body, c.body) << c.name;
+    ExpectTokenForm(server_->Next(), "/identity/token", "Basic bmI6bmI=", c.body, c.name);
   }
 }
 
@@ -107,7 +101,6 @@ TEST_F(IAMAuthRepositoryTest, EmptyTokenTypeGivesTheBareAccessToken) {
 }
 
 TEST_F(IAMAuthRepositoryTest, ErrorMapping) {
-  enum Kind { kInvalidToken, kServer, kErrorResponse, kOther };
   struct Case {
     const char* name;
     Answer answer;
@@ -148,14 +141,7 @@ TEST_F(IAMAuthRepositoryTest, ErrorMapping) {
     server_->Expect(c.answer);
     auto r = repo->RefreshToken("r");
     server_->Next();
-    ASSERT_TRUE(r.err) << c.name;
-    EXPECT_EQ(r.value, Token{}) << c.name;
-    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, c.kind == kInvalidToken) << c.name;
-    EXPECT_EQ(r.err.As<ServerError>() != nullptr, c.kind == kServer) << c.name;
-    EXPECT_EQ(r.err.As<rest::ErrorResponse>() != nullptr, c.kind == kErrorResponse) << c.name;
-    if (!c.text.empty()) {
-      EXPECT_EQ(r.err.Message(), c.text) << c.name;
-    }
+    ExpectFailure(r, c.kind, c.text, c.name);
   }
 }
 

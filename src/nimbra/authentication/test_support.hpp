@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "common/rest/error_response.hpp"
 #include "common/rest/testing/recording_server.hpp"
 #include "i18n/i18n.hpp"
+#include "nimbra/authentication/errors.hpp"
+#include "nimbra/authentication/token.hpp"
 
 namespace authentication {
 
@@ -18,6 +22,36 @@ class TokenServiceTest : public ::testing::Test {
     server_ = std::make_unique<rest_testing::RecordingServer>();
   }
   static void TearDownTestSuite() { server_.reset(); }
+
+  // Checks that `got` is a form POST to `target` with `authorization`
+  // asking for JSON, with exactly `body`.
+  static void ExpectTokenForm(const rest_testing::Received& got, const std::string& target,
+                              const std::string& authorization, const std::string& body,
+                              const std::string& name) {
+    EXPECT_EQ(got.method, "POST") << name;
+    EXPECT_EQ(got.target, target) << name;
+    EXPECT_EQ(got.Header("Authorization"), authorization) << name;
+    EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << name;
+    EXPECT_EQ(got.Header("Accept"), "application/json") << name;
+    EXPECT_EQ(got.body, body) << name;
+  }
+
+  // Which of the token service's errors a failure is.
+  enum Kind { kInvalidToken, kServer, kErrorResponse, kOther };
+
+  // Checks that a failed call gave an empty token and an error of `kind`
+  // whose text is `text` (any text when empty).
+  static void ExpectFailure(const common::Result<Token>& r, Kind kind, const std::string& text,
+                            const std::string& name) {
+    ASSERT_TRUE(r.err) << name;
+    EXPECT_EQ(r.value, Token{}) << name;
+    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
+    EXPECT_EQ(r.err.As<ServerError>() != nullptr, kind == kServer) << name;
+    EXPECT_EQ(r.err.As<rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
+    if (!text.empty()) {
+      EXPECT_EQ(r.err.Message(), text) << name;
+    }
+  }
 
   static inline std::unique_ptr<rest_testing::RecordingServer> server_;
 };

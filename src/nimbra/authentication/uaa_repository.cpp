@@ -3,7 +3,7 @@
 #include <map>
 
 #include "common/rest/basic_auth.hpp"
-#include "nimbra/authentication/errors.hpp"
+#include "nimbra/authentication/send_request.hpp"
 
 namespace authentication {
 namespace {
@@ -23,6 +23,8 @@ struct UAAError {
     return std::tuple{Key("error", &UAAError::ErrorCode),
                       Key("error_description", &UAAError::Description)};
   }
+  const std::string& code() const { return ErrorCode; }
+  const std::string& description() const { return Description; }
 };
 
 Params passwordTokenParams(const std::string& username, const std::string& password) {
@@ -39,22 +41,6 @@ Params apiKeyTokenParams(const std::string& apiKey) {
 
 Params iamGrantTokenParams(const std::string& iamAccessToken) {
   return {{"grant_type", "iam_token"}, {"iam_token", iamAccessToken}};
-}
-
-// A UAA error answer becomes an InvalidTokenError or a ServerError; any
-// other failure is passed on as it is.
-common::Error sendRequest(const rest::Client& client, const rest::Request& r,
-                          const rest::Target& respV) {
-  auto sent = client.Do(r, respV);
-  if (!sent.err) return {};
-  const auto* response = sent.err.As<rest::ErrorResponse>();
-  if (response == nullptr) return sent.err;
-  UAAError uaaErr;
-  if (json_fields::Unmarshal(response->Message, uaaErr) || uaaErr.ErrorCode.empty()) {
-    return sent.err;
-  }
-  if (uaaErr.ErrorCode == kInvalidTokenCode) return NewInvalidTokenError(uaaErr.Description);
-  return NewServerError(response->StatusCode, uaaErr.ErrorCode, uaaErr.Description);
 }
 
 class uaaRepository : public UAARepository {
@@ -101,7 +87,7 @@ class uaaRepository : public UAARepository {
   common::Error DisconnectIAM(const std::string& uaaToken) override {
     auto r = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
     r.Set("Authorization", uaaToken);
-    return sendRequest(client_, r, {});
+    return sendRequest<UAAError>(client_, r, {}, kInvalidTokenCode);
   }
 
  private:
@@ -112,7 +98,7 @@ class uaaRepository : public UAARepository {
     for (const auto& [key, value] : params) r.Field(key, value);
 
     common::Result<Token> out;
-    out.err = sendRequest(client_, r, rest::Target::JSON(out.value));
+    out.err = sendRequest<UAAError>(client_, r, rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }

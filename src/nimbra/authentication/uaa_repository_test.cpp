@@ -54,13 +54,7 @@ TEST_F(UAARepositoryTest, EachOperationSendsItsForm) {
     auto r = c.call(*repo);
     EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
     EXPECT_EQ(r.value, kToken) << c.name;
-    auto got = server_->Next();
-    EXPECT_EQ(got.method, "POST") << c.name;
-    EXPECT_EQ(got.target, "/uaa/oauth/token") << c.name;
-    EXPECT_EQ(got.Header("Authorization"), "Basic Y2Y6") << c.name;
-    EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << c.name;
-    EXPECT_EQ(got.Header("Accept"), "application/json") << c.name;
-    EXPECT_EQ(got.body, c.body) << c.name;
+    ExpectTokenForm(server_->Next(), "/uaa/oauth/token", "Basic Y2Y6", c.body, c.name);
   }
 }
 
@@ -83,7 +77,6 @@ TEST_F(UAARepositoryTest, DisconnectIAM) {
 }
 
 TEST_F(UAARepositoryTest, ErrorMapping) {
-  enum Kind { kInvalidToken, kServer, kErrorResponse, kOther };
   struct Case {
     const char* name;
     Answer answer;
@@ -119,12 +112,7 @@ TEST_F(UAARepositoryTest, ErrorMapping) {
     server_->Expect(c.answer);
     auto r = repo->RefreshToken("r");
     server_->Next();
-    ASSERT_TRUE(r.err) << c.name;
-    EXPECT_EQ(r.value, Token{}) << c.name;
-    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, c.kind == kInvalidToken) << c.name;
-    EXPECT_EQ(r.err.As<ServerError>() != nullptr, c.kind == kServer) << c.name;
-    EXPECT_EQ(r.err.As<rest::ErrorResponse>() != nullptr, c.kind == kErrorResponse) << c.name;
-    EXPECT_EQ(r.err.Message(), c.text) << c.name;
+    ExpectFailure(r, c.kind, c.text, c.name);
   }
 }
 
