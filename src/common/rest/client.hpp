@@ -38,7 +38,9 @@ class Target {
 
   /// True when a body is wanted at all.
   bool given() const { return sink_ != nullptr || decode_ != nullptr; }
+  /// The byte sink, or null for a JSON target.
   Writer* sink() const { return sink_; }
+  /// The JSON decoder, or empty for a byte sink.
   const Decoder& decoder() const { return decode_; }
 
  private:

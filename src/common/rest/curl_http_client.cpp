@@ -2,6 +2,7 @@
 // only programs that send a request load libcurl.
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,16 @@ common::Error CheckHeader(const std::string& name, const std::vector<std::string
     }
   }
   return {};
+}
+
+// The hosts that go around a proxy: those of NO_PROXY (or no_proxy) and,
+// as with the platform's own client, always the loopback addresses.
+std::string NoProxyHosts() {
+  const char* env = std::getenv("NO_PROXY");
+  if (env == nullptr || *env == '\0') env = std::getenv("no_proxy");
+  std::string hosts = env != nullptr ? env : "";
+  if (!hosts.empty()) hosts += ',';
+  return hosts + "localhost,127.0.0.1,::1";
 }
 
 std::string TitleCase(std::string method) {
@@ -88,7 +99,6 @@ class Transfer {
     return {0, {}};
   }
 
-  bool done() const { return done_; }
   bool failed() const { return result_ != CURLE_OK; }
   bool answered() const { return got_body_ || StatusCode() != 0; }
 
@@ -180,6 +190,7 @@ class Transfer {
   curl_slist* headers_ = nullptr;
   std::string method_;
   std::string url_;
+  std::string no_proxy_;
   std::string body_bytes_;
   std::shared_ptr<Reader> upload_;
   std::string body_error_;
@@ -209,6 +220,8 @@ common::Error Transfer::Start(const HTTPRequest& req) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  no_proxy_ = NoProxyHosts();
+  curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy_.c_str());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);

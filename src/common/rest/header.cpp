@@ -16,12 +16,6 @@ std::string CanonicalHeaderKey(std::string_view key) {
   return out;
 }
 
-Header::Header(std::initializer_list<std::pair<std::string, std::vector<std::string>>> fields) {
-  for (const auto& [key, values] : fields) {
-    for (const auto& v : values) Add(key, v);
-  }
-}
-
 void Header::Add(std::string_view key, std::string value) {
   fields_[CanonicalHeaderKey(key)].push_back(std::move(value));
 }
@@ -40,7 +34,5 @@ std::vector<std::string> Header::Values(std::string_view key) const {
   auto it = fields_.find(CanonicalHeaderKey(key));
   return it == fields_.end() ? std::vector<std::string>{} : it->second;
 }
-
-void Header::Del(std::string_view key) { fields_.erase(CanonicalHeaderKey(key)); }
 
 }  // namespace rest

@@ -16,10 +16,6 @@ class Header {
  public:
   using Map = std::map<std::string, std::vector<std::string>>;
 
-  Header() = default;
-  /// A header holding `fields`; names are made canonical.
-  Header(std::initializer_list<std::pair<std::string, std::vector<std::string>>> fields);
-
   /// Appends `value` to the values of `key`.
   void Add(std::string_view key, std::string value);
   /// Replaces the values of `key` with `value` alone.
@@ -28,12 +24,14 @@ class Header {
   std::string Get(std::string_view key) const;
   /// All values of `key` (empty when there are none).
   std::vector<std::string> Values(std::string_view key) const;
-  /// Removes every value of `key`.
-  void Del(std::string_view key);
 
+  /// True when no field is set.
   bool empty() const { return fields_.empty(); }
+  /// The fields in ascending name order.
   Map::const_iterator begin() const { return fields_.begin(); }
+  /// The end of the fields.
   Map::const_iterator end() const { return fields_.end(); }
+  /// Same names with the same values in the same order.
   bool operator==(const Header&) const = default;
 
  private:

@@ -7,6 +7,7 @@ namespace authentication {
 
 /// The token service refused a token as invalid or expired.
 struct InvalidTokenError {
+  /// The service's explanation.
   std::string Description;
 
   /// "Invalid token: " (translated) followed by the description.
@@ -15,8 +16,11 @@ struct InvalidTokenError {
 
 /// The token service answered with an error other than an invalid token.
 struct ServerError {
+  /// The HTTP status of the answer.
   int StatusCode = 0;
+  /// The service's error code.
   std::string ErrorCode;
+  /// The service's explanation.
   std::string Description;
 
   /// "Remote server error. Status code: ..., error code: ..., message: ..." (translated).

@@ -17,7 +17,9 @@ struct IAMConfig {
 
 /// The two tokens of an answer that carries both.
 struct IAMAndUAATokens {
+  /// The IAM token.
   Token IAMToken;
+  /// The UAA token.
   Token UAAToken;
 };
 

@@ -8,14 +8,18 @@ namespace authentication {
 
 /// An OAuth token as a token service hands it out.
 struct Token {
+  /// The token sent with requests.
   std::string AccessToken;
+  /// The token that obtains the next access token.
   std::string RefreshToken;
+  /// The kind of access token, e.g. "Bearer".
   std::string TokenType;
 
   /// The stored form: token type, one blank, access token, trimmed (the
   /// access token alone when the type is empty).
   std::string Text() const;
 
+  /// All three texts equal.
   bool operator==(const Token&) const = default;
 
   /// JSON layout of a UAA token answer.

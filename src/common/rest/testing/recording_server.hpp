@@ -9,8 +9,11 @@ namespace rest_testing {
 
 /// What the server answers to the next request.
 struct Answer {
+  /// The status code.
   int status = 200;
+  /// Header lines besides Content-Length and Connection.
   std::vector<std::pair<std::string, std::string>> headers;
+  /// The body.
   std::string body;
   /// Close the connection without answering.
   bool drop = false;
@@ -20,11 +23,13 @@ struct Answer {
 
 /// A request as the server received it.
 struct Received {
+  /// The method; empty when no request arrived.
   std::string method;
   /// The request target: path and query.
   std::string target;
   /// Header lines in the order received, names as sent.
   std::vector<std::pair<std::string, std::string>> headers;
+  /// The body, with a chunked transfer decoded.
   std::string body;
 
   /// Every value of the header `name` (compared without regard to case).
