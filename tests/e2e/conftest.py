@@ -131,6 +131,10 @@ class Host(object):
             "NIMBRA_HOME": self.home,
             "LANG": "C.UTF-8",
         }
+        # A sanitizer build is told how to report by the caller's environment.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         if self.standin is not None:
             env["REQUESTS_CA_BUNDLE"] = self.standin.ca_file
         env.update(extra or {})
