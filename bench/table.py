@@ -1,0 +1,143 @@
+"""Prints the benchmark table from the measurements bench/run.sh left in a directory.
+
+Each benchmark was run in rounds of hyperfine (`<bench>-<round>.json`); the
+runs of one command across all rounds are pooled before the median is taken.
+Peak RSS figures are in `rss-<name>.txt`, one value in KiB per run.
+"""
+
+import glob
+import json
+import os
+import statistics
+import sys
+
+GIB = 1 << 30
+MIB = 1 << 20
+
+
+class Runs(object):
+    """Every run of one command: wall times, and CPU time (user+system) per run on average."""
+
+    def __init__(self):
+        self.times = []
+        self.cpu_total = 0.0
+
+    def add(self, result):
+        self.times.extend(result["times"])
+        self.cpu_total += (result["user"] + result["system"]) * len(result["times"])
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+    @property
+    def cpu(self):
+        return self.cpu_total / len(self.times)
+
+
+def pooled(directory, bench):
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(directory, "%s-*.json" % bench))):
+        with open(path) as f:
+            for result in json.load(f)["results"]:
+                runs.setdefault(result["command"], Runs()).add(result)
+    return runs
+
+
+def peak_rss(directory, name):
+    """The largest peak RSS of the runs of `name`, in KiB."""
+    try:
+        with open(os.path.join(directory, "rss-%s.txt" % name)) as f:
+            return max(int(line) for line in f if line.strip())
+    except (OSError, ValueError):
+        return None
+
+
+def read_text(directory, name):
+    try:
+        with open(os.path.join(directory, name)) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1000)
+
+
+def time_cell(runs):
+    return "%s (%s-%s)" % (ms(runs.median), ms(min(runs.times)).split()[0],
+                           ms(max(runs.times)))
+
+
+def rate_cell(runs, size):
+    rate = lambda t: size / t / MIB
+    return "%.0f MiB/s (%.0f-%.0f)" % (rate(runs.median), rate(max(runs.times)),
+                                       rate(min(runs.times)))
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def main(directory):
+    rows = []
+    meta = pooled(directory, "metadata")
+    command = pooled(directory, "command")
+    download = pooled(directory, "download")
+
+    if meta:
+        floor, ours = meta["/bin/true"], meta["corvane-cli"]
+        ratio = ours.median / floor.median
+        rows.append(("SendMetadata", "/bin/true", time_cell(floor), time_cell(ours),
+                     "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu), "<= 3",
+                     verdict(ratio <= 3)))
+    if command:
+        floor, ours = command["python3"], command["corvane-cli"]
+        ratio = ours.median / floor.median
+        rows.append(("user-list", "python3 + requests", time_cell(floor), time_cell(ours),
+                     "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu), "<= 1.15",
+                     verdict(ratio <= 1.15)))
+    if download:
+        floor, ours = download["python3"], download["corvane-cli"]
+        ratio = floor.median / ours.median
+        rows.append(("log-get 1 GiB", "python3 + requests", rate_cell(floor, GIB),
+                     rate_cell(ours, GIB), "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu),
+                     ">= 0.85", verdict(ratio >= 0.85)))
+
+    header = ("benchmark", "floor", "floor: median (min-max)", "corvane-cli: median (min-max)",
+              "ratio", "CPU ratio", "target", "")
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
+
+    if download:
+        if "curl" in download:
+            print("\nserver ceiling (curl, 1 GiB to /dev/null): %s"
+                  % rate_cell(download["curl"], GIB))
+        small, big = peak_rss(directory, "corvane-cli-256m"), peak_rss(directory, "corvane-cli-1g")
+        floor_small, floor_big = (peak_rss(directory, "python3-256m"),
+                                  peak_rss(directory, "python3-1g"))
+        if None not in (small, big):
+            growth = (big - small) / 1024
+            print("peak RSS corvane-cli: %.1f MiB for 256 MiB, %.1f MiB for 1 GiB: %+.1f MiB"
+                  " (target within 5 MiB: %s)"
+                  % (small / 1024, big / 1024, growth, verdict(abs(growth) <= 5)))
+        if None not in (floor_small, floor_big):
+            print("peak RSS python3:     %.1f MiB for 256 MiB, %.1f MiB for 1 GiB"
+                  % (floor_small / 1024, floor_big / 1024))
+
+    print("\nratio: of the medians (download: throughput, higher is better); CPU ratio:"
+          " user+system time per run.")
+    spreads = ["%s %s %.0f%%" % (bench, name, 100 * (max(r.times) - min(r.times)) / r.median)
+               for bench, runs in (("metadata", meta), ("command", command),
+                                   ("download", download))
+               for name, r in runs.items() if name != "corvane-cli"]
+    print("noise, (max-min)/median of the floors: " + ", ".join(spreads))
+    load = [read_text(directory, "load-%s.txt" % when) for when in ("before", "after")]
+    print("load average (1, 5, 15 min) on %d cores: before %s, after %s"
+          % (os.cpu_count(), load[0], load[1]))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
