@@ -21,10 +21,22 @@ class DocumentWriter {
  public:
   explicit DocumentWriter(std::string* out) : out_(*out) {}
 
-  void Open() { out_ += '{'; first_ = true; }
-  void Close() { out_ += '}'; first_ = false; }
-  void OpenList() { out_ += '['; first_ = true; }
-  void CloseList() { out_ += ']'; first_ = false; }
+  void Open() {
+    out_ += '{';
+    first_ = true;
+  }
+  void Close() {
+    out_ += '}';
+    first_ = false;
+  }
+  void OpenList() {
+    out_ += '[';
+    first_ = true;
+  }
+  void CloseList() {
+    out_ += ']';
+    first_ = false;
+  }
 
   void Key(const char* key) {
     Separate();
@@ -47,9 +59,15 @@ class DocumentWriter {
     out_ += value ? "true" : "false";
     first_ = false;
   }
-  void Null() { out_ += "null"; first_ = false; }
+  void Null() {
+    out_ += "null";
+    first_ = false;
+  }
   // Before an element of a list.
-  void Element() { Separate(); first_ = true; }
+  void Element() {
+    Separate();
+    first_ = true;
+  }
 
  private:
   void Separate() {

@@ -67,8 +67,8 @@ int compareVersion(const std::string& first, const std::string& second) {
 std::unique_ptr<pluginContext> createPluginContext(
     const std::string& pluginPath, std::shared_ptr<core_config::ReadWriter> coreConfig) {
   const std::string filePath = file_helpers::Join({pluginPath, "config.json"});
-  return std::make_unique<pluginContext>(std::move(coreConfig),
-                                         loadPluginConfigFromPath(filePath), pluginPath);
+  return std::make_unique<pluginContext>(std::move(coreConfig), loadPluginConfigFromPath(filePath),
+                                         pluginPath);
 }
 
 // ---------------------------------------------------------------- CF side

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "nimbra/configuration/core_config/cf_config_interface.hpp"
+#include "nimbra/configuration/core_config/read_writer.hpp"
 #include "nimbra/models/account.hpp"
 #include "nimbra/models/organization_fields.hpp"
 #include "nimbra/models/region.hpp"
 #include "nimbra/models/resource_group.hpp"
 #include "nimbra/models/space_fields.hpp"
-#include "nimbra/configuration/core_config/cf_config_interface.hpp"
-#include "nimbra/configuration/core_config/read_writer.hpp"
 #include "plugin/plugin_config/plugin_config.hpp"
 
 namespace plugin {
@@ -195,8 +195,8 @@ class pluginContext : public PluginContext {
 
 /// A context for the plug-in directory `pluginPath`; its store is
 /// "config.json" there. Reads nothing.
-std::unique_ptr<pluginContext> createPluginContext(const std::string& pluginPath,
-                                                   std::shared_ptr<core_config::ReadWriter> coreConfig);
+std::unique_ptr<pluginContext> createPluginContext(
+    const std::string& pluginPath, std::shared_ptr<core_config::ReadWriter> coreConfig);
 
 /// The value of the environment variable `envKey` when it is set and not
 /// empty, else `config`.

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/rest/testing/recording_server.hpp"
 #include "nimbra/configuration/core_config/repository.hpp"
 #include "nimbra/configuration/memory_persistor.hpp"
-#include "common/rest/testing/recording_server.hpp"
 
 namespace plugin {
 namespace {
@@ -43,9 +43,10 @@ struct Fixture {
                    std::string plugin_path = "/nowhere/plugins/p") {
     nb->content = std::move(core);
     this->cf->content = std::move(cf);
-    context = createPluginContext(
-        plugin_path, core_config::NewCoreConfigFromPersistor(
-                         this->cf, nb, [this](const common::Error& e) { errors.push_back(e.Message()); }));
+    context = createPluginContext(plugin_path, core_config::NewCoreConfigFromPersistor(
+                                                   this->cf, nb, [this](const common::Error& e) {
+                                                     errors.push_back(e.Message());
+                                                   }));
   }
   std::shared_ptr<configuration::MemoryPersistor> nb =
       std::make_shared<configuration::MemoryPersistor>();
@@ -89,12 +90,14 @@ TEST(PluginContextTest, CompareVersion) {
     const char* second;
     int expected;
   } cases[] = {
-      {"0.1.1", "0.1.1", 0},     {"0.1.1.0", "0.1.1", 0}, {"0.1.1", "0.1.1.0", 0},
-      {"0.10", "0.9", 1},        {"0.9", "0.10", -1},     {"0.1.a", "0.1.1", -1},
-      {"", "0.1.1", -1},         {"", "", 0},             {"1", "0.1.1", 1},
-      {"0.2", "0.1.1", 1},       {"0.1.0", "0.1.1", -1},  {"0.1.+2", "0.1.1", 1},
-      {"0.1.-1", "0.1.0", -1},   {"0.1.+-1", "0.1.0", 0}, {"0..1", "0.0.1", 0},
-      {"99999999999999999999", "1", -1},
+      {"0.1.1", "0.1.1", 0},   {"0.1.1.0", "0.1.1", 0},
+      {"0.1.1", "0.1.1.0", 0}, {"0.10", "0.9", 1},
+      {"0.9", "0.10", -1},     {"0.1.a", "0.1.1", -1},
+      {"", "0.1.1", -1},       {"", "", 0},
+      {"1", "0.1.1", 1},       {"0.2", "0.1.1", 1},
+      {"0.1.0", "0.1.1", -1},  {"0.1.+2", "0.1.1", 1},
+      {"0.1.-1", "0.1.0", -1}, {"0.1.+-1", "0.1.0", 0},
+      {"0..1", "0.0.1", 0},    {"99999999999999999999", "1", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(compareVersion(c.first, c.second), c.expected) << c.first << " vs " << c.second;

@@ -16,11 +16,8 @@ TEST(PluginNamespaceTest, ParentName) {
     const char* name;
     const char* parent;
   } cases[] = {
-      {"corvane", ""},
-      {"corvane db", "corvane"},
-      {"a b c", "a b"},
-      {"", ""},
-      {"trailing ", "trailing"},
+      {"corvane", ""}, {"corvane db", "corvane"}, {"a b c", "a b"},
+      {"", ""},        {"trailing ", "trailing"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ((Namespace{c.name, ""}).ParentName(), c.parent) << c.name;
@@ -82,13 +79,14 @@ TEST(PluginMetadataJsonTest, EveryFieldInDeclaredOrder) {
   Command c{"ns", "cmd", "c", "desc", "use", std::vector<Flag>{{"f", "fd", true, true}}, true};
   m.Commands = std::vector<Command>{c};
   m.SDKVersion = {7, 8, 9};
-  EXPECT_EQ(Marshal(m),
-            R"({"Name":"p","Version":{"Major":1,"Minor":2,"Build":3},)"
-            R"("MinCliVersion":{"Major":4,"Minor":5,"Build":6},)"
-            R"("Namespaces":[{"Name":"ns","Description":"d"}],)"
-            R"("Commands":[{"Namespace":"ns","Name":"cmd","Alias":"c","Description":"desc",)"
-            R"("Usage":"use","Flags":[{"Name":"f","Description":"fd","HasValue":true,"Hidden":true}],)"
-            R"("Hidden":true}],"SDKVersion":{"Major":7,"Minor":8,"Build":9}})");
+  EXPECT_EQ(
+      Marshal(m),
+      R"({"Name":"p","Version":{"Major":1,"Minor":2,"Build":3},)"
+      R"("MinCliVersion":{"Major":4,"Minor":5,"Build":6},)"
+      R"("Namespaces":[{"Name":"ns","Description":"d"}],)"
+      R"("Commands":[{"Namespace":"ns","Name":"cmd","Alias":"c","Description":"desc",)"
+      R"("Usage":"use","Flags":[{"Name":"f","Description":"fd","HasValue":true,"Hidden":true}],)"
+      R"("Hidden":true}],"SDKVersion":{"Major":7,"Minor":8,"Build":9}})");
 }
 
 TEST(PluginMetadataJsonTest, EscapesTexts) {

@@ -39,9 +39,9 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   std::fflush(nullptr);
 
   int code;
-  const common::Result<int> result = env.bridge(plugin_dir.c_str(), iam_token.c_str(),
-                                                account_id.c_str(), resource_group.c_str(),
-                                                joined_args.c_str());
+  const common::Result<int> result =
+      env.bridge(plugin_dir.c_str(), iam_token.c_str(), account_id.c_str(), resource_group.c_str(),
+                 joined_args.c_str());
   if (result.err) {
     std::fprintf(env.err, "%s\n", result.err.Message().c_str());
     std::fflush(env.err);

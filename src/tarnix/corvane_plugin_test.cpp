@@ -27,9 +27,9 @@ TEST(CorvaneMetadataTest, DeclaresTheThirteenCommands) {
             "Manage Kestrix Sealguard Corvane with Kestrix Cloud CLI.");
 
   const std::vector<std::string> names = {
-      "cluster-show", "instance-start", "instance-stop", "instance-restart", "log-list",
-      "log-get",      "user-create",    "user-show",     "user-list",        "user-delete",
-      "database-create", "database-list", "database-delete"};
+      "cluster-show",    "instance-start", "instance-stop",  "instance-restart", "log-list",
+      "log-get",         "user-create",    "user-show",      "user-list",        "user-delete",
+      "database-create", "database-list",  "database-delete"};
   ASSERT_TRUE(m.Commands);
   ASSERT_EQ(m.Commands->size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -88,9 +88,8 @@ class CorvaneRunTest : public ::testing::Test {
   // Runs with a bridge that answers `result`; returns the UI's output.
   std::string Run(const std::vector<std::string>& args, common::Result<int> result) {
     terminal::terminalUI ui(std::make_shared<terminal::StringReader>(""), ui_out_);
-    BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token,
-                            const char* account_id, const char* resource_group,
-                            const char* joined_args) {
+    BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token, const char* account_id,
+                            const char* resource_group, const char* joined_args) {
       seen_ = {plugin_dir, iam_token, account_id, resource_group, joined_args};
       out_at_call_ = std::string(out_buf_, out_len_);
       ui_at_call_ = ui_out_->text();
@@ -155,8 +154,9 @@ TEST_F(CorvaneRunTest, ReportsEachResultCode) {
 }
 
 TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedAsReinstall) {
-  const std::string ui = Run({"cluster-show", "x"},
-                             {0, common::Error("corvane_bridge.so: cannot open shared object file")});
+  const std::string ui =
+      Run({"cluster-show", "x"},
+          {0, common::Error("corvane_bridge.so: cannot open shared object file")});
   EXPECT_EQ(Err(), "corvane_bridge.so: cannot open shared object file\n");
   EXPECT_EQ(ui,
             "FAILED\nFailed to run Python commands, re-install the Corvane plugin might solve "
