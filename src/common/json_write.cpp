@@ -15,100 +15,128 @@ using Json = nlohmann::ordered_json;
 
 const char kHex[] = "0123456789abcdef";
 
+// Writes a value without recursion: documents may nest 10000 deep, and a
+// stack frame per level overflows smaller stacks (and a sanitizer build's).
 class Writer {
  public:
   Writer(const Options& options, std::string* out) : options_(options), out_(*out) {}
 
-  common::Error Value(const Json& v, int depth) {
+  /// Writes `root`; false when a value cannot be written (see error()).
+  bool Write(const Json& root) {
+    if (!Begin(root)) return false;
+    while (!open_.empty()) {
+      Open& top = open_.back();
+      const int depth = static_cast<int>(open_.size());
+      const bool is_object = top.container->is_object();
+      const size_t size = is_object ? top.members.size() : top.container->size();
+      if (top.next == size) {
+        Newline(depth - 1);
+        out_ += is_object ? '}' : ']';
+        open_.pop_back();
+        continue;
+      }
+      if (top.next > 0) out_ += ',';
+      Newline(depth);
+      const Json* item;
+      if (is_object) {
+        const auto* member = top.members[top.next];
+        AppendString(out_, member->first);
+        out_ += options_.pretty ? ": " : ":";
+        item = &member->second;
+      } else {
+        item = &(*top.container)[top.next];
+      }
+      ++top.next;
+      if (!Begin(*item)) return false;
+    }
+    return true;
+  }
+
+  /// Why Write returned false.
+  const common::Error& error() const { return error_; }
+
+ private:
+  /// A container whose members are being written.
+  struct Open {
+    const Json* container;
+    /// An object's members in output order.
+    std::vector<const Json::object_t::value_type*> members;
+    size_t next = 0;
+  };
+
+  // Writes a scalar or an empty container whole; opens any other container.
+  bool Begin(const Json& v) {
     switch (v.type()) {
       case Json::value_t::null:
       case Json::value_t::discarded:
         out_ += "null";
-        return {};
+        return true;
       case Json::value_t::boolean:
         out_ += v.get<bool>() ? "true" : "false";
-        return {};
+        return true;
       case Json::value_t::number_integer:
         out_ += std::to_string(v.get<int64_t>());
-        return {};
+        return true;
       case Json::value_t::number_unsigned:
         out_ += std::to_string(v.get<uint64_t>());
-        return {};
+        return true;
       case Json::value_t::number_float: {
         const double d = v.get<double>();
         if (!std::isfinite(d)) {
-          return common::Error("json: unsupported value: " + std::string(std::isnan(d) ? "NaN" : d > 0 ? "+Inf" : "-Inf"));
+          error_ = common::Error("json: unsupported value: " +
+                                 std::string(std::isnan(d) ? "NaN" : d > 0 ? "+Inf" : "-Inf"));
+          return false;
         }
         AppendFloat(out_, d);
-        return {};
+        return true;
       }
       case Json::value_t::string:
         AppendString(out_, v.get_ref<const std::string&>());
-        return {};
+        return true;
       case Json::value_t::binary:
-        return common::Error("json: unsupported type: binary");
+        error_ = common::Error("json: unsupported type: binary");
+        return false;
       case Json::value_t::array:
-        return Array(v, depth);
+        if (v.empty()) {
+          out_ += "[]";
+        } else {
+          out_ += '[';
+          open_.push_back({&v, {}, 0});
+        }
+        return true;
       case Json::value_t::object:
-        return Object(v, depth);
+        if (v.empty()) {
+          out_ += "{}";
+        } else {
+          out_ += '{';
+          open_.push_back({&v, Members(v), 0});
+        }
+        return true;
     }
-    return {};
+    return true;
   }
 
- private:
+  std::vector<const Json::object_t::value_type*> Members(const Json& object) const {
+    std::vector<const Json::object_t::value_type*> members;
+    members.reserve(object.size());
+    for (const auto& member : object.get_ref<const Json::object_t&>()) members.push_back(&member);
+    if (options_.key_order == KeyOrder::kSorted) {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const auto* a, const auto* b) { return a->first < b->first; });
+    }
+    return members;
+  }
+
   void Newline(int depth) {
     if (!options_.pretty) return;
     out_ += '\n';
     out_.append(static_cast<size_t>(depth) * 2, ' ');
   }
 
-  common::Error Array(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "[]";
-      return {};
-    }
-    out_ += '[';
-    bool first = true;
-    for (const auto& item : v) {
-      if (!first) out_ += ',';
-      first = false;
-      Newline(depth + 1);
-      if (auto err = Value(item, depth + 1)) return err;
-    }
-    Newline(depth);
-    out_ += ']';
-    return {};
-  }
-
-  common::Error Object(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "{}";
-      return {};
-    }
-    std::vector<Json::const_iterator> members;
-    members.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it) members.push_back(it);
-    if (options_.key_order == KeyOrder::kSorted) {
-      std::stable_sort(members.begin(), members.end(),
-                       [](const auto& a, const auto& b) { return a.key() < b.key(); });
-    }
-    out_ += '{';
-    bool first = true;
-    for (const auto& it : members) {
-      if (!first) out_ += ',';
-      first = false;
-      Newline(depth + 1);
-      AppendString(out_, it.key());
-      out_ += options_.pretty ? ": " : ":";
-      if (auto err = Value(it.value(), depth + 1)) return err;
-    }
-    Newline(depth);
-    out_ += '}';
-    return {};
-  }
-
   const Options& options_;
   std::string& out_;
+  std::vector<Open> open_;
+  common::Error error_;
 };
 
 }  // namespace
@@ -170,7 +198,7 @@ void AppendFloat(std::string& out, double value) {
 common::Error Write(const Json& value, const Options& options, std::string* out) {
   std::string text;
   Writer writer(options, &text);
-  if (auto err = writer.Value(value, 0)) return err;
+  if (!writer.Write(value)) return writer.error();
   *out = std::move(text);
   return {};
 }

@@ -62,10 +62,34 @@ TEST(JsonWrite, SortedOrderIsByBytesAtEveryLevel) {
 }
 
 TEST(JsonWrite, NonFiniteNumbersFail) {
-  std::string out = "kept";
-  auto err = Write(Json(std::numeric_limits<double>::infinity()), {}, &out);
-  EXPECT_TRUE(err);
-  EXPECT_EQ(out, "kept");
+  const Json nested = {{"a", Json::array({1, std::numeric_limits<double>::quiet_NaN()})}};
+  for (const Json& doc : {Json(std::numeric_limits<double>::infinity()), nested}) {
+    std::string out = "kept";
+    auto err = Write(doc, {}, &out);
+    EXPECT_TRUE(err);
+    EXPECT_EQ(out, "kept");
+  }
+}
+
+// Far deeper than the readers allow, and than a stack frame per level fits.
+TEST(JsonWrite, DeepNestingIsWrittenWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  Json doc = 1;
+  for (int i = 0; i < kDepth; ++i) {
+    Json outer = i % 2 ? Json::array() : Json::object();
+    if (i % 2) {
+      outer.push_back(std::move(doc));
+      outer.push_back(2);
+    } else {
+      outer["k"] = std::move(doc);
+    }
+    doc = std::move(outer);
+  }
+  std::string want;
+  for (int i = kDepth - 1; i >= 0; --i) want += i % 2 ? "[" : "{\"k\":";
+  want += "1";
+  for (int i = 0; i < kDepth; ++i) want += i % 2 ? ",2]" : "}";
+  EXPECT_EQ(ToString(doc), want);
 }
 
 }  // namespace
