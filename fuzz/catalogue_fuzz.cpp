@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   i18n::Bundle bundle;
   if (bundle.ParseTranslationFileBytes(filename, bytes)) return 0;
+  // The name as a locale text, the way a configured locale is matched.
+  (void)bundle.Tfunc(filename);
   // A second load of the same catalogue merges into the first.
   (void)bundle.ParseTranslationFileBytes(filename, bytes);
 

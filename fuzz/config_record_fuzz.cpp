@@ -40,64 +40,53 @@ void RecordRoundTrip(std::string_view bytes, const char* name) {
   if (again.err || again.value != saved.value) Fail(name, "round trip changed the file");
 }
 
-void CoreStore(std::string_view bytes) {
+// Loads `bytes` into a store and reads it; saves a token the way the host does
+// (the file as last read, keys unknown here included), then makes a full save.
+// Each save must load back, and the full save must keep what it wrote.
+template <typename Store>
+void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store&),
+                    std::string (Store::*token)(),
+                    void (Store::*set_token)(const std::string&)) {
   auto file = std::make_shared<configuration::MemoryPersistor>();
   file->content = std::string(bytes);
+  {
+    Store config(file, FailOn(name));
+    read(config);
+    (config.*set_token)("bearer fuzz");
+  }
   // The token as read back: a key that differs from the token's only in
   // letter case, later in the file, wins on reading, as in the host's reader.
-  std::string token;
+  std::string token_read;
   {
-    core_config::nbConfig config(file, FailOn("core store"));
-    (void)config.APIEndpoint();
-    (void)config.CurrentRegion();
-    (void)config.UserEmail();
-    (void)config.IMSAccountID();
-    (void)config.CurrentAccount();
-    (void)config.HasTargetedResourceGroup();
-    (void)config.PluginRepos();
-    (void)config.PluginRepo("ibm cloud");
-    (void)config.HTTPTimeout();
-    (void)config.Locale();
-    // A token save writes the file as last read, unknown keys and all.
-    config.SetIAMToken("bearer fuzz");
-  }
-  {
-    core_config::nbConfig config(file, FailOn("core store after token save"));
-    token = config.IAMToken();
+    Store config(file, FailOn(name));
+    token_read = (config.*token)();
     config.SetLocale("de_DE");
   }
-  core_config::nbConfig config(file, FailOn("core store after full save"));
-  if (config.Locale() != "de_DE" || config.IAMToken() != token) {
-    Fail("core store", "a full save did not keep its values");
+  Store config(file, FailOn(name));
+  if (config.Locale() != "de_DE" || (config.*token)() != token_read) {
+    Fail(name, "a full save did not keep its values");
   }
 }
 
-void CFStore(std::string_view bytes) {
-  auto file = std::make_shared<configuration::MemoryPersistor>();
-  file->content = std::string(bytes);
-  // The token as read back: a key that differs from the token's only in
-  // letter case, later in the file, wins on reading, as in the host's reader.
-  std::string token;
-  {
-    core_config::cfConfig config(file, FailOn("cf store"));
-    (void)config.APIEndpoint();
-    (void)config.CurrentOrganization();
-    (void)config.CurrentSpace();
-    (void)config.UserEmail();
-    (void)config.UserGUID();
-    (void)config.Username();
-    (void)config.Locale();
-    config.SetUAAToken("bearer fuzz");
-  }
-  {
-    core_config::cfConfig config(file, FailOn("cf store after token save"));
-    token = config.UAAToken();
-    config.SetLocale("de_DE");
-  }
-  core_config::cfConfig config(file, FailOn("cf store after full save"));
-  if (config.Locale() != "de_DE" || config.UAAToken() != token) {
-    Fail("cf store", "a full save did not keep its values");
-  }
+void ReadCore(core_config::nbConfig& config) {
+  (void)config.APIEndpoint();
+  (void)config.CurrentRegion();
+  (void)config.UserEmail();
+  (void)config.IMSAccountID();
+  (void)config.CurrentAccount();
+  (void)config.HasTargetedResourceGroup();
+  (void)config.PluginRepos();
+  (void)config.PluginRepo("Kestrix Cloud");
+  (void)config.HTTPTimeout();
+}
+
+void ReadCF(core_config::cfConfig& config) {
+  (void)config.APIEndpoint();
+  (void)config.CurrentOrganization();
+  (void)config.CurrentSpace();
+  (void)config.UserEmail();
+  (void)config.UserGUID();
+  (void)config.Username();
 }
 
 }  // namespace
@@ -106,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   RecordRoundTrip<core_config::NBConfigData>(bytes, "core record");
   RecordRoundTrip<core_config::CFConfigData>(bytes, "cf record");
-  CoreStore(bytes);
-  CFStore(bytes);
+  StoreRoundTrip<core_config::nbConfig>(bytes, "core store", ReadCore,
+                                        &core_config::nbConfig::IAMToken,
+                                        &core_config::nbConfig::SetIAMToken);
+  StoreRoundTrip<core_config::cfConfig>(bytes, "cf store", ReadCF,
+                                        &core_config::cfConfig::UAAToken,
+                                        &core_config::cfConfig::SetUAAToken);
   return 0;
 }
