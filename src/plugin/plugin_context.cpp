@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/file_helpers/file_helpers.hpp"
+#include "common/strings.hpp"
 
 namespace plugin {
 namespace {
@@ -30,20 +31,6 @@ int64_t VersionPart(const std::vector<std::string>& parts, size_t i) {
   return value;
 }
 
-std::vector<std::string> SplitDots(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = text.find('.', start);
-    if (dot == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, dot - start));
-    start = dot + 1;
-  }
-}
-
 }  // namespace
 
 std::string getFromEnvOrConfig(const std::string& envKey, const std::string& config) {
@@ -52,8 +39,8 @@ std::string getFromEnvOrConfig(const std::string& envKey, const std::string& con
 }
 
 int compareVersion(const std::string& first, const std::string& second) {
-  const std::vector<std::string> a = SplitDots(first);
-  const std::vector<std::string> b = SplitDots(second);
+  const std::vector<std::string> a = common::Split(first, '.');
+  const std::vector<std::string> b = common::Split(second, '.');
   const size_t n = std::max(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const int64_t x = VersionPart(a, i);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/strings.hpp"
 #include "nimbra/terminal/color.hpp"
 #include "nimbra/terminal/display_width.hpp"
 
@@ -9,20 +10,6 @@ namespace terminal {
 namespace {
 
 constexpr std::string_view kColumnGap = "   ";
-
-std::vector<std::string> SplitLines(const std::string& cell) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t nl = cell.find('\n', start);
-    if (nl == std::string::npos) {
-      lines.push_back(cell.substr(start));
-      return lines;
-    }
-    lines.push_back(cell.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
 
 }  // namespace
 
@@ -33,7 +20,7 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
   std::vector<std::vector<std::string>> split;
   size_t height = 0;
   for (const auto& cell : cells) {
-    split.push_back(SplitLines(cell));
+    split.push_back(common::Split(cell, '\n'));
     height = std::max(height, split.back().size());
   }
   for (size_t i = 0; i < height; ++i) {
