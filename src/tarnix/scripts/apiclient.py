@@ -15,6 +15,9 @@ LOG.addHandler(logging.NullHandler())
 AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
 PASSWORD_MASK = "********"
 BLOCK_SIZE = 8192
+# Seconds a server may stay silent, while connecting or while answering, before
+# the request is given up; without a limit a stalled server stalls the command.
+DEFAULT_TIMEOUT = 60
 
 
 def _unverified_context():
@@ -42,6 +45,23 @@ def mask_passwords(value):
     if isinstance(value, list):
         return [mask_passwords(v) for v in value]
     return value
+
+
+def answer_text(response):
+    """The body of `response` as text; a body that names no charset is read as UTF-8."""
+    # Left to itself the library guesses the charset from the whole body, which
+    # takes seconds per MiB; JSON is UTF-8, and so is nearly every error page.
+    if response.encoding is None:
+        response.encoding = "utf-8"
+    return response.text
+
+
+def parse_json(text):
+    """`text` decoded as JSON; raises ValueError when it is not JSON or nested too deep."""
+    try:
+        return json.loads(text)
+    except RecursionError:
+        raise ValueError("JSON nested too deep") from None
 
 
 def _shown_payload(data):
@@ -74,8 +94,10 @@ class _Bar(object):
 class APIClient(object):
     """Sends the requests of the cluster operations and decodes their answers."""
 
-    def __init__(self, ip, port, userid, pem_file, iam_token, environ=None, stdout=None):
+    def __init__(self, ip, port, userid, pem_file, iam_token, environ=None, stdout=None,
+                 timeout=DEFAULT_TIMEOUT):
         environ = os.environ if environ is None else environ
+        self._timeout = timeout
         self._ip = ip
         self._port = port
         self._userid = userid
@@ -126,7 +148,7 @@ class APIClient(object):
     def _request(self, method, url, headers, data):
         try:
             response = self._session.request(method, url, headers=headers, data=data,
-                                             verify=self._ssl_verify)
+                                             verify=self._ssl_verify, timeout=self._timeout)
             missing = _missing_bytes(response)
             if missing:
                 # The library accepts a body cut short; a truncated answer must not pass.
@@ -153,9 +175,9 @@ class APIClient(object):
         sys.exit(1)
 
     def _try_decode_content(self, response):
-        body = response.text
+        body = answer_text(response)
         try:
-            return json.loads(body), body
+            return parse_json(body), body
         except ValueError:
             return None, body
 
@@ -184,7 +206,7 @@ class APIClient(object):
         temp_name = None
         try:
             response = self._session.get(url, headers=self._headers, verify=self._ssl_verify,
-                                         stream=True)
+                                         stream=True, timeout=self._timeout)
             if response.status_code != 200:
                 return self._get_data(response)
             length = response.headers.get("Content-Length")

@@ -2,12 +2,13 @@
 
 import argparse
 import json
+import re
 import sys
 from urllib.parse import quote
 
 import requests
 
-from apiclient import APIClient
+from apiclient import DEFAULT_TIMEOUT, APIClient, answer_text, parse_json
 from exception import CorvaneException
 import service
 import corvane_resource as resource
@@ -41,6 +42,12 @@ RESOURCE_NAME_LINES = (
 )
 
 _USER_FORMAT = "must be auth_db.user_name."
+
+# Command -> index of its password among the arguments, which no message may quote.
+PASSWORD_ARGUMENTS = {"user-create": 3, "cluster-create": 4}
+PASSWORD_SHOWN = "********"
+
+_LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
 # Command -> (summary, usage line, own argument lines, blanks of the last line).
 USAGES = {
@@ -114,7 +121,10 @@ def usage_text(command):
 
 def pretty_json(value):
     """The form in which answers are shown."""
-    return json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False, separators=(", ", ": "))
+    text = json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False, separators=(", ", ": "))
+    # A JSON escape may stand for a lone surrogate, which no output stream can
+    # encode; it is shown as the escape it came as.
+    return _LONE_SURROGATE.sub(lambda m: "\\u%04x" % ord(m.group()), text)
 
 
 class _VersionAction(argparse.Action):
@@ -140,6 +150,7 @@ class ClientShell(object):
         self.config_file_name = plugin_dir + "/config.json"
         self.nb_args = pass_args.split(",")
         self.config_file = {}
+        self.request_timeout = DEFAULT_TIMEOUT
         self.subcommands = {}
         self.parser = None
         self._stdout = stdout
@@ -156,6 +167,8 @@ class ClientShell(object):
         for index, para in enumerate(argv):
             text = self.decode(para)
             if text is None:
+                if index == PASSWORD_ARGUMENTS.get(argv[0]):
+                    para = PASSWORD_SHOWN
                 raise CorvaneException("Cannot decode the parameter: %s" % para)
             # An argument that is only valid GB18030 goes on as the text it stands for.
             argv[index] = text
@@ -183,7 +196,8 @@ class ClientShell(object):
         token_words = self.iam_token.split(" ")
         if len(token_words) < 2:
             raise CorvaneException(AUTH_FAILED)
-        client = APIClient(host, port, self.account_id, ssl_verify, token_words[1])
+        client = APIClient(host, port, self.account_id, ssl_verify, token_words[1],
+                           timeout=self.request_timeout)
         response, parsed, message = args.func(resource.Resource(client, region), args)
         self._print_outcome(response, parsed, message)
 
@@ -246,19 +260,26 @@ class ClientShell(object):
         for region, endpoint in DEFAULT_REGIONS:
             regions.setdefault(region, endpoint)
         config.setdefault("ssl_verify", True)
+        timeout = config.get("request_timeout", DEFAULT_TIMEOUT)
+        if isinstance(timeout, bool) or not isinstance(timeout, (int, float)) or \
+                not 0 < timeout < float("inf"):
+            raise CorvaneException(
+                "config file: \"request_timeout\" must be a positive number of seconds")
+        self.request_timeout = timeout
         self.config_file = config
 
     def _resource_instances(self):
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             self.config_file["resource_endpoint"], quote(self.resource_group_id, safe=""))
-        response = requests.get(url, headers={"Authorization": self.iam_token})
+        response = requests.get(url, headers={"Authorization": self.iam_token},
+                                timeout=self.request_timeout)
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
         if response.status_code != 200:
             raise CorvaneException("%s\nStatus : %d %s" % (
                 RESOURCE_INFO_FAILED, response.status_code, response.reason))
         try:
-            resources = response.json()["resources"]
+            resources = parse_json(answer_text(response))["resources"]
         except (ValueError, KeyError, TypeError):
             resources = None
         if not isinstance(resources, list):
