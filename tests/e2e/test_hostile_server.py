@@ -1,0 +1,290 @@
+"""corvane-cli against servers that misbehave: huge, deep or undecodable answers,
+lying lengths, cut and stalled connections, resource lists of the wrong shape.
+Every run must end with a clear message and its exit status, without a crash,
+a hang or a partial file."""
+
+import json
+import os
+
+import pytest
+import requests
+
+from conftest import BANNER, FAILED_SCRIPT, pretty
+from hostile_server import RESET, STALL, HostileServer, http_answer
+from secret_check import assert_no_secret
+
+TEN_MIB = 10 << 20
+BIG_TEXT = "x" * TEN_MIB
+DEEP_JSON = "[" * 10000 + "]" * 10000
+# Long enough for any answer on a busy machine, short enough for the stalls to end soon.
+STALL_TIMEOUT = 5
+
+INSTANCE = "cluster-eu-1-0"
+LOG_NAME = "mongod.log"
+NO_LIST = ("Cannot get resource infomation from resource server\n"
+           "The answer holds no list of resources\n")
+NO_SUCH = "Can not finish the operation on corvane-eu, no such service was found.\n\n"
+
+
+@pytest.fixture(scope="session")
+def hostile(standin):
+    server = HostileServer(os.path.dirname(standin.ca_file))
+    yield server
+    server.stop()
+
+
+def show_path(standin):
+    return "/api/v1/%s/clusters/cluster-eu-1" % standin.info["account"]
+
+
+def log_path(standin):
+    return "/api/v1/%s/instances/%s/logs/%s" % (standin.info["account"], INSTANCE, LOG_NAME)
+
+
+def request_line(address, standin):
+    return "GET: https://%s%s\n\n" % (address, show_path(standin))
+
+
+def use_cluster_endpoint(host, standin, address):
+    host.write_settings({"resource_endpoint": standin.controller,
+                         "corvane_target_regions": {"eu-gb": address},
+                         "ssl_verify": False, "request_timeout": STALL_TIMEOUT})
+
+
+def assert_ended_cleanly(result, host, standin, traceback=False):
+    """No signal, no sanitizer report, no traceback unless expected, no partial file, no secret."""
+    assert result.status in (0, 1, 2), result
+    for mark in ("AddressSanitizer", "runtime error:"):
+        assert mark not in result.err, result
+    assert ("Traceback (most recent call last)" in result.err) == traceback, result
+    assert [name for name in os.listdir(host.work) if name.endswith(".part")] == []
+    assert_no_secret(result, standin)
+
+
+# ------------------------------------------------------------ cluster answers
+
+# Answers the stand-in gives to cluster-show: override, exit status, standard
+# output after the request line, standard error.
+STANDIN_ANSWERS = [
+    ("error body of 10 MiB", dict(status=500, body=BIG_TEXT),
+     0, FAILED_SCRIPT, "500\n%s\n" % BIG_TEXT),
+    ("JSON error body of 10 MiB", dict(status=500, json={"error": BIG_TEXT}),
+     0, FAILED_SCRIPT, "500\n%s\n" % pretty({"error": BIG_TEXT})),
+    # Too deep to decode: shown as received, like any answer that is not JSON.
+    ("JSON nested 10,000 deep", dict(status=200, body=DEEP_JSON),
+     0, "200\n%s\nOK\n" % DEEP_JSON, ""),
+    ("error JSON nested 10,000 deep", dict(status=404, body=DEEP_JSON),
+     0, FAILED_SCRIPT, "404\n%s\n" % DEEP_JSON),
+    ("JSON string with a lone surrogate", dict(status=200, body='{"name": "a\\ud800b"}'),
+     0, '200\n{\n    "name": "a\\ud800b"\n}\nOK\n', ""),
+    ("Content-Length larger than the body, then closed",
+     dict(status=200, body='{"a": 1}', content_length=100, close=True),
+     1, "Request exception: Incomplete answer: 92 of 100 announced bytes are missing\n", ""),
+    # What was announced is the answer; the rest is never read.
+    ("Content-Length smaller than the body",
+     dict(status=200, body='{"a": 1, "b": 2}', content_length=5),
+     0, '200\n{"a":\nOK\n', ""),
+]
+
+
+@pytest.mark.parametrize("override, status, out, err",
+                         [case[1:] for case in STANDIN_ANSWERS],
+                         ids=[case[0] for case in STANDIN_ANSWERS])
+def test_cluster_answer(host, standin, override, status, out, err):
+    standin.override(path=show_path(standin), **override)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert result.status == status
+    assert result.out == BANNER + request_line(standin.cluster, standin) + out
+    assert result.err == err
+
+
+def test_connection_cut_mid_answer(host, standin):
+    standin.override(path=show_path(standin), status=200, body='{"a": "' + "x" * 20000,
+                     content_length=100000, reset=True)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert result.status == 1
+    head = BANNER + request_line(standin.cluster, standin)
+    assert result.out.startswith(head)
+    assert result.out[len(head):].startswith(("Connection Error: ", "Request exception: "))
+    assert result.out.count("\n") == head.count("\n") + 1
+    assert result.err == ""
+
+
+# Raw answers of the hostile server to cluster-show: answer, how the connection
+# ends, exit status, standard output after the request line, standard error.
+RAW_ANSWERS = [
+    ("invalid UTF-8 in a JSON answer",
+     http_answer(200, b'{"name": "caf\xe9 \xff"}', [("Content-Type", "application/json")]),
+     None, 0, '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
+    ("invalid UTF-8 in an answer that names no charset",
+     http_answer(200, b'{"name": "caf\xe9 \xff"}'),
+     None, 0, '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
+    ("error body of 10 MiB that is not UTF-8", http_answer(500, b"\xff" * TEN_MIB),
+     None, 0, FAILED_SCRIPT, "500\n%s\n" % ("\ufffd" * TEN_MIB)),
+    ("Content-Length larger than the body, connection left open",
+     http_answer(200, b'{"a": 1}', content_length=100),
+     STALL, 1, "Connection Error: ", ""),
+    ("no answer at all", b"", STALL, 1, "Connection Timeout ...\n", ""),
+]
+
+
+@pytest.mark.parametrize("raw, then, status, out, err", [case[1:] for case in RAW_ANSWERS],
+                         ids=[case[0] for case in RAW_ANSWERS])
+def test_raw_cluster_answer(host, standin, hostile, raw, then, status, out, err):
+    hostile.answer(raw, then or "close")
+    use_cluster_endpoint(host, standin, hostile.address)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert result.status == status
+    head = BANNER + request_line(hostile.address, standin)
+    if out.endswith("\n"):
+        assert result.out == head + out
+    else:
+        assert result.out.startswith(head + out)
+        assert result.out.endswith("Read timed out.\n")
+    assert result.err == err
+    assert hostile.request_lines == ["GET %s HTTP/1.1" % show_path(standin)]
+
+
+# ------------------------------------------------------------------ downloads
+
+def assert_nothing_saved(result, host):
+    assert result.status == 1, result
+    assert os.listdir(host.work) == []
+    assert result.err == ""
+    assert result.out.endswith("\n") and not result.out.endswith("\n\n")
+
+
+@pytest.mark.parametrize("override, message", [
+    (dict(body="x" * 20000, content_length=100000, reset=True), None),
+    (dict(body="x" * 100, content_length=100000, close=True),
+     "\nDownload incomplete: received 100 of 100000 bytes, %s was not saved\n" % LOG_NAME),
+], ids=["connection cut mid-download", "Content-Length larger than the body, then closed"])
+def test_download_cut_short_saves_nothing(host, standin, override, message):
+    standin.override(path=log_path(standin), **override)
+    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
+    assert_ended_cleanly(result, host, standin)
+    assert_nothing_saved(result, host)
+    assert result.out.startswith(BANNER + "Downloading: %s Bytes: 100000\n" % LOG_NAME)
+    if message is not None:
+        assert result.out.endswith(message)
+
+
+@pytest.mark.parametrize("raw, out", [
+    (http_answer(200, b"x" * 100, content_length=100000),
+     "Downloading: %s Bytes: 100000\n" % LOG_NAME),
+    (b"", "Connection Timeout ...\n"),
+], ids=["Content-Length larger than the body, connection left open", "no answer at all"])
+def test_stalled_download_saves_nothing(host, standin, hostile, raw, out):
+    hostile.answer(raw, STALL)
+    use_cluster_endpoint(host, standin, hostile.address)
+    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
+    assert_ended_cleanly(result, host, standin)
+    assert_nothing_saved(result, host)
+    assert result.out.startswith(BANNER + out)
+
+
+def test_download_shorter_than_its_body_keeps_what_was_announced(host, standin):
+    standin.override(path=log_path(standin), body="0123456789", content_length=5)
+    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
+    assert_ended_cleanly(result, host, standin)
+    assert result.status == 0, result
+    assert result.out.endswith("\n%s saved [5/5]\n" % LOG_NAME)
+    with open(os.path.join(host.work, LOG_NAME), "rb") as f:
+        assert f.read() == b"01234"
+
+
+def test_download_with_an_error_body_of_10_mib(host, standin):
+    standin.override(path=log_path(standin), status=500, body=BIG_TEXT)
+    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT)
+    assert result.err == "500\n%s\n" % BIG_TEXT
+    assert os.listdir(host.work) == []
+
+
+# ------------------------------------------------------- resource controller
+
+def set_resources(standin, resources):
+    response = requests.post("https://%s/_standin/resources" % standin.controller,
+                             json={"resources": resources}, verify=standin.ca_file, timeout=10)
+    response.raise_for_status()
+
+
+def record(**fields):
+    """A resource record of the eu instance with `fields` changed; a None value drops it."""
+    base = {"name": "corvane-eu", "guid": "cluster-eu-1", "region_id": "eu-gb"}
+    base.update(fields)
+    return {k: v for k, v in base.items() if v is not None}
+
+
+@pytest.mark.parametrize("override, err", [
+    (dict(json={"rows_count": 0}), NO_LIST),
+    (dict(json={"resources": record()}), NO_LIST),
+    (dict(json={"resources": "corvane-eu"}), NO_LIST),
+    (dict(json={"resources": None}), NO_LIST),
+    (dict(json=[record()]), NO_LIST),
+    (dict(body='{"resources": %s}' % DEEP_JSON), NO_LIST),
+    (dict(status=500, body=BIG_TEXT),
+     "Cannot get resource infomation from resource server\n"
+     "Status : 500 Internal Server Error\n"),
+], ids=["without resources", "resources an object", "resources a string", "resources null",
+        "answer a list", "resources nested 10,000 deep", "error body of 10 MiB"])
+def test_controller_answer_without_a_list(host, standin, override, err):
+    standin.override(path="/v1/resource_instances", service="controller", **override)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.out, result.err) == (0, BANNER + FAILED_SCRIPT, err)
+
+
+@pytest.mark.parametrize("resources, err", [
+    ([record(name=None)], NO_SUCH),
+    ([record(guid=None)], NO_SUCH),
+    ([record(region_id=None)], "Service corvane-eu has invalid region \n"),
+    ([record(name=["corvane-eu"])], NO_SUCH),
+    ([record(name=None, guid=None, region_id=None)], NO_SUCH),
+    ([record(guid=7)], NO_SUCH),
+    ([record(guid={"id": "cluster-eu-1"})], NO_SUCH),
+    ([record(guid="")], NO_SUCH),
+    ([record(region_id=["eu-gb"])], "Service corvane-eu has invalid region ['eu-gb']\n"),
+    ([record(region_id={"id": "eu-gb"})], "Service corvane-eu has invalid region {'id': 'eu-gb'}\n"),
+    (["corvane-eu", None, 7, [record()]], NO_SUCH),
+], ids=["no name", "no guid", "no region_id", "name a list", "empty record", "guid a number",
+        "guid an object", "guid empty", "region_id a list", "region_id an object",
+        "records not objects"])
+def test_controller_records_lacking_fields(host, standin, resources, err):
+    set_resources(standin, resources)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.out, result.err) == (0, BANNER + FAILED_SCRIPT, err)
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def use_controller(host, standin, address):
+    host.write_settings({"resource_endpoint": address,
+                         "corvane_target_regions": {"eu-gb": standin.cluster},
+                         "ssl_verify": False, "request_timeout": STALL_TIMEOUT})
+
+
+def test_controller_answer_with_invalid_utf8(host, standin, hostile):
+    # The undecodable name matches nothing; the other record leads on to the cluster.
+    body = json.dumps({"resources": [record(name="corvane-\udcff"),
+                                     record(state="\udcfe")]}, ensure_ascii=False)
+    hostile.answer(http_answer(200, body.encode("utf-8", "surrogateescape")))
+    use_controller(host, standin, hostile.address)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert result.status == 0
+    assert result.out.startswith(BANNER + request_line(standin.cluster, standin) + "200\n")
+    assert result.out.endswith("\nOK\n")
+
+
+def test_stalled_controller_is_a_transport_failure(host, standin, hostile):
+    hostile.answer(b"", STALL)
+    use_controller(host, standin, hostile.address)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin, traceback=True)
+    assert (result.status, result.out) == (0, BANNER + "FAILED\nPython run exception, panic.\n\n")
+    assert result.err.splitlines()[-1].startswith("requests.exceptions.ReadTimeout: ")
