@@ -1,4 +1,4 @@
-"""Prints the benchmark table from the measurements bench/run.sh left in a directory.
+"""The benchmark table from the measurements bench/run.py leaves in a directory.
 
 Each benchmark was run in rounds of hyperfine (`<bench>-<round>.json`); the
 runs of one command across all rounds are pooled before the median is taken.
@@ -9,7 +9,6 @@ import glob
 import json
 import os
 import statistics
-import sys
 
 GIB = 1 << 30
 MIB = 1 << 20
@@ -53,6 +52,12 @@ def peak_rss(directory, name):
         return None
 
 
+def load_average():
+    """The machine's load average over 1, 5 and 15 minutes."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def read_text(directory, name):
     try:
         with open(os.path.join(directory, name)) as f:
@@ -71,7 +76,8 @@ def time_cell(runs):
 
 
 def rate_cell(runs, size):
-    rate = lambda t: size / t / MIB
+    def rate(seconds):
+        return size / seconds / MIB
     return "%.0f MiB/s (%.0f-%.0f)" % (rate(runs.median), rate(max(runs.times)),
                                        rate(min(runs.times)))
 
@@ -138,6 +144,3 @@ def main(directory):
     print("load average (1, 5, 15 min) on %d cores: before %s, after %s"
           % (os.cpu_count(), load[0], load[1]))
 
-
-if __name__ == "__main__":
-    main(sys.argv[1])

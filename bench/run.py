@@ -1,0 +1,147 @@
+"""Runs the benchmarks of bench/run.sh against the stand-in service and prints their table.
+
+Usage: run.py BIN_DIR (the directory of a release build's corvane-cli and its modules)
+"""
+
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
+from conftest import STANDIN, Host, Standin  # noqa: E402
+
+import table  # noqa: E402
+
+PYTHON = "/usr/bin/python3"
+BIG = 1 << 30
+QUARTER = 1 << 28
+INSTANCE = "cluster-eu-1-0"
+
+
+def start_standin(state_dir):
+    # The logs are generated while they are served, so the stand-in stays small.
+    proc = subprocess.Popen(
+        [PYTHON, STANDIN, "--state-dir", state_dir,
+         "--big-log", "%s:big.log:%d" % (INSTANCE, BIG),
+         "--big-log", "%s:quarter.log:%d" % (INSTANCE, QUARTER)],
+        stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    if not line:
+        proc.wait()
+        sys.exit("the stand-in service did not start")
+    return proc, Standin(json.loads(line))
+
+
+class Bench(object):
+    """hyperfine runs over the throw-away host, results gathered in one directory."""
+
+    def __init__(self, host, results):
+        self.host = host
+        self.env = host.env()
+        self.results = results
+
+    def check(self, argv, expect=None):
+        """Fails the whole run if a benchmarked command does not do its work."""
+        proc = subprocess.run(argv, env=self.env, cwd=self.host.work, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, errors="replace")
+        if proc.returncode != 0 or (expect is not None and expect not in proc.stdout):
+            sys.exit("%s failed (status %d):\n%s" % (shlex.join(argv), proc.returncode,
+                                                      proc.stdout))
+
+    def run(self, name, round_number, commands, options):
+        """One hyperfine run of the named `commands`; every other round in reverse order."""
+        # hyperfine runs one command's runs together; rounds with alternating
+        # order spread the machine's changing load over both sides.
+        if round_number % 2 == 0:
+            commands = commands[::-1]
+        argv = ["hyperfine", "-N", "--style", "none", "--output", "null",
+                "--export-json", os.path.join(self.results, "%s-%d.json" % (name, round_number))]
+        argv += options
+        for label, command in commands:
+            argv += ["-n", label, shlex.join(command)]
+        proc = subprocess.run(argv, env=self.env, cwd=self.host.work, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+        if proc.returncode != 0:
+            sys.exit(proc.stderr)
+
+    def rss(self, name):
+        """/usr/bin/time in front of a command, keeping its peak RSS."""
+        return ["/usr/bin/time", "-a", "-o", os.path.join(self.results, "rss-%s.txt" % name),
+                "-f", "%M"]
+
+
+def main(bin_dir):
+    cli = os.path.join(bin_dir, "corvane-cli")
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    only = os.environ.get("BENCH_ONLY", "metadata command download").split()
+    tmp = tempfile.mkdtemp(prefix="corvane-bench.")
+    proc = None
+    try:
+        proc, standin = start_standin(os.path.join(tmp, "standin"))
+        host = Host(tmp, standin, cli=cli)
+        results = os.path.join(tmp, "results")
+        os.makedirs(results)
+        bench = Bench(host, results)
+        token_type, token = standin.info["iam_token"].split(" ", 1)
+
+        def log_url(name):
+            return "https://%s/api/v1/%s/instances/%s/logs/%s" % (
+                standin.cluster, standin.info["account"], INSTANCE, name)
+
+        floor_command = [PYTHON, os.path.join(HERE, "floor_command.py"), standin.controller,
+                         standin.cluster, token_type, token, standin.info["resource_group"],
+                         standin.info["account"], standin.ca_file, "corvane-eu"]
+        command = [cli, "user-list", "corvane-eu"]
+
+        def downloads(size_name, log_name):
+            return [("python3", bench.rss("python3-" + size_name) + [
+                        PYTHON, os.path.join(HERE, "floor_download.py"), log_url(log_name),
+                        token, log_name]),
+                    ("corvane-cli", bench.rss("corvane-cli-" + size_name) + [
+                        cli, "log-get", "corvane-eu", INSTANCE, log_name])]
+
+        bench.check(command, expect="\nOK\n")
+        bench.check(floor_command, expect="\n200\n")
+        bench.check([cli, "log-get", "corvane-eu", INSTANCE, "quarter.log"])
+        saved = os.path.join(host.work, "quarter.log")
+        if os.path.getsize(saved) != QUARTER:
+            sys.exit("log-get saved %d bytes of %d" % (os.path.getsize(saved), QUARTER))
+        clean_work = ["find", host.work, "-mindepth", "1", "-delete"]
+        subprocess.run(clean_work, check=True)
+
+        with open(os.path.join(results, "load-before.txt"), "w") as f:
+            f.write(table.load_average())
+        for r in range(1, rounds + 1):
+            print("round %d of %d" % (r, rounds), file=sys.stderr)
+            if "metadata" in only:
+                bench.run("metadata", r, [("/bin/true", ["/bin/true"]),
+                                          ("corvane-cli", [cli, "SendMetadata"])],
+                          ["--warmup", "10", "--runs", "100"])
+            if "command" in only:
+                bench.run("command", r, [("python3", floor_command), ("corvane-cli", command)],
+                          ["--warmup", "2", "--runs", "8"])
+            if "download" in only:
+                # The downloads go to the work directory, emptied before each run.
+                options = ["--runs", "1", "--prepare", shlex.join(clean_work)]
+                curl = ["curl", "-sS", "-k", "-o", "/dev/null", "-H", "x-auth-token: " + token,
+                        log_url("big.log")]
+                bench.run("download", r, downloads("1g", "big.log") + [("curl", curl)], options)
+                bench.run("download256", r, downloads("256m", "quarter.log"), options)
+        subprocess.run(clean_work, check=True)
+        with open(os.path.join(results, "load-after.txt"), "w") as f:
+            f.write(table.load_average())
+        table.main(results)
+    finally:
+        if proc is not None:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
