@@ -1,6 +1,7 @@
 """The command shell: finds the service instance a command names and runs the command on it."""
 
 import argparse
+import functools
 import json
 import re
 import sys
@@ -136,6 +137,30 @@ class _VersionAction(argparse.Action):
 
     def __call__(self, parser, namespace, values, option_string=None):
         parser.exit(0, "%s %s\n" % (parser.prog, APP_VERSION))
+
+
+class _Parser(argparse.ArgumentParser):
+    """The command parser; its messages never quote the texts in `hidden`."""
+
+    def __init__(self, *args, hidden=(), **kwargs):
+        super().__init__(*args, **kwargs)
+        self.hidden = hidden
+
+    def error(self, message):
+        for text in self.hidden:
+            # Only where it stands as a whole argument, so that a short one
+            # leaves the words of the message alone.
+            message = re.sub(r"(?<![^\s'])%s(?![^\s',])" % re.escape(text), PASSWORD_SHOWN,
+                             message)
+        super().error(message)
+
+
+def _password_of(argv):
+    """The password argument of a command that takes one, as a tuple of at most one text."""
+    index = PASSWORD_ARGUMENTS.get(argv[0])
+    if index is None or index >= len(argv) or not argv[index]:
+        return ()
+    return (argv[index],)
 
 
 class ClientShell(object):
@@ -313,11 +338,14 @@ class ClientShell(object):
         return parts[0], port, cluster_id
 
     def get_parser(self, argv):
-        parser = argparse.ArgumentParser(
+        # A password that looks like an option would otherwise be quoted as unrecognised.
+        hidden = _password_of(argv)
+        parser = _Parser(
             prog="tarnix", description="Kestrix Cloud Sealguard Corvane API Client %s" % APP_VERSION,
-            add_help=False)
+            add_help=False, hidden=hidden)
         parser.add_argument("--version", action=_VersionAction, help=argparse.SUPPRESS)
-        subparsers = parser.add_subparsers(metavar="<subcommand>")
+        subparsers = parser.add_subparsers(
+            metavar="<subcommand>", parser_class=functools.partial(_Parser, hidden=hidden))
         self.subcommands = {}
         self._find_actions(subparsers, service)
         self._find_actions(subparsers, self)
