@@ -1,0 +1,120 @@
+"""No run shows the access token or a password the user gave, whichever way it
+ends: accepted, refused by the server or by the password rule, rejected by the
+parser, undecodable, unreachable, unauthorised."""
+
+import socket
+
+import pytest
+import requests
+
+from secret_check import assert_no_secret
+
+PASSWORD = "Pw-Secret-4711"
+WEAK = "weak-secret-pw"
+UNDECODABLE = PASSWORD.encode() + b"\xff"
+RULE = "Parameter Error: \n"
+MASKED = '"password": "********"'
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def add_instance(standin, name):
+    """Lists one more service instance, in the eu region."""
+    controller = "https://%s/_standin/resources" % standin.controller
+    resources = requests.get("https://%s/v1/resource_instances" % standin.controller,
+                             headers={"Authorization": standin.info["iam_token"]},
+                             verify=standin.ca_file, timeout=10).json()["resources"]
+    resources.append({"name": name, "guid": "cluster-eu-1", "region_id": "eu-gb"})
+    requests.post(controller, json={"resources": resources}, verify=standin.ca_file,
+                  timeout=10).raise_for_status()
+
+
+def users_path(standin):
+    return "/api/v1/%s/clusters/cluster-eu-1/users" % standin.info["account"]
+
+
+def unreachable_cluster(host, standin):
+    host.write_settings({"resource_endpoint": standin.controller,
+                         "corvane_target_regions": {"eu-gb": "127.0.0.1:%d" % closed_port()},
+                         "ssl_verify": False})
+
+
+# Arguments, what to set up first, a text the output must show (so the run
+# took the intended road), and the passwords it was given.
+CASES = [
+    ("user created", ["user-create", "corvane-eu", "admin.carol", PASSWORD, "sales"],
+     None, MASKED, [PASSWORD]),
+    ("user refused by the server", ["user-create", "corvane-eu", "admin.alice", PASSWORD],
+     None, "409", [PASSWORD]),
+    ("user password breaks the rule", ["user-create", "corvane-eu", "admin.carol", WEAK],
+     None, RULE, [WEAK]),
+    ("user password taken for an option", ["user-create", "corvane-eu", "admin.carol",
+                                           "-" + PASSWORD],
+     None, "error: the following arguments are required: <password>", [PASSWORD]),
+    ("user password unrecognised as an option", ["user-create", "corvane-eu", "admin.carol",
+                                                 "-" + PASSWORD, "sales"],
+     None, "error: unrecognized arguments: ********\n", [PASSWORD]),
+    ("user password not decodable", ["user-create", "corvane-eu", "admin.carol", UNDECODABLE],
+     None, "Cannot decode the parameter: ********", [PASSWORD]),
+    ("user password split at a comma", ["user-create", "corvane-eu", "admin.carol",
+                                        "Pw-Se,cret-4711"], None, RULE, ["Pw-Se,cret-4711"]),
+    ("user endpoint unreachable", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
+     unreachable_cluster, "Connection Error: ", [PASSWORD]),
+    ("user endpoint rejects the token", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
+     lambda host, standin: standin.override(path=users_path(standin), method="POST",
+                                            status=401, json={"error": "invalid token"}),
+     "Can not authenticate user", [PASSWORD]),
+    ("cluster created", ["cluster-create", "mongodb", "books", "admin", PASSWORD],
+     lambda host, standin: add_instance(standin, "mongodb"), MASKED, [PASSWORD]),
+    ("cluster password breaks the rule", ["cluster-create", "mongodb", "books", "admin", WEAK],
+     lambda host, standin: add_instance(standin, "mongodb"), RULE, [WEAK]),
+    ("cluster password unrecognised as an option",
+     ["cluster-create", "mongodb", "books", "admin", "-" + PASSWORD, "x"],
+     lambda host, standin: add_instance(standin, "mongodb"),
+     "error: unrecognized arguments: ********\n", [PASSWORD]),
+    ("cluster password not decodable", ["cluster-create", "mongodb", "books", "admin",
+                                        UNDECODABLE],
+     None, "Cannot decode the parameter: ********", [PASSWORD]),
+    ("controller rejects the token", ["user-list", "corvane-eu"],
+     lambda host, standin: host.write_core(dict(host.read_core(),
+                                                IAMToken="Bearer stale-secret-token")),
+     "Can not authenticate user", ["stale-secret-token"]),
+    ("controller unreachable", ["user-list", "corvane-eu"],
+     lambda host, standin: host.write_settings({"resource_endpoint":
+                                                "127.0.0.1:%d" % closed_port()}),
+     "ConnectionError", []),
+]
+
+COMMANDS = [
+    ["cluster-show", "corvane-eu"], ["cluster-list", "corvane-eu"],
+    ["cluster-delete", "cluster-eu-1"], ["instance-start", "corvane-eu", "cluster-eu-1-0"],
+    ["instance-stop", "corvane-eu", "cluster-eu-1-0"],
+    ["instance-restart", "corvane-eu", "cluster-eu-1-0"], ["log-list", "corvane-eu",
+                                                          "cluster-eu-1-0"],
+    ["log-get", "corvane-eu", "cluster-eu-1-0", "mongod.log"], ["user-list", "corvane-eu"],
+    ["user-show", "corvane-eu", "admin.alice"], ["user-delete", "corvane-eu", "admin.alice"],
+    ["database-create", "corvane-eu", "books", "novels"], ["database-list", "corvane-eu"],
+    ["database-delete", "corvane-eu", "sales"],
+]
+
+
+@pytest.mark.parametrize("args, setup, shows, passwords", [case[1:] for case in CASES],
+                         ids=[case[0] for case in CASES])
+def test_passwords_and_token_stay_hidden(host, standin, args, setup, shows, passwords):
+    if setup is not None:
+        setup(host, standin)
+    result = host.run(*args)
+    assert shows in result.out + result.err, result
+    assert_no_secret(result, standin, *passwords)
+
+
+@pytest.mark.parametrize("args", COMMANDS, ids=[args[0] for args in COMMANDS])
+@pytest.mark.parametrize("trace", [None, "true"], ids=["", "traced"])
+def test_no_command_shows_the_token(host, standin, args, trace):
+    result = host.run(*args, env={"NIMBRA_TRACE": trace})
+    assert result.status in (0, 2), result
+    assert_no_secret(result, standin)
