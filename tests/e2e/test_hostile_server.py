@@ -10,7 +10,7 @@ import pytest
 import requests
 
 from conftest import BANNER, FAILED_SCRIPT, pretty
-from hostile_server import RESET, STALL, HostileServer, http_answer
+from hostile_server import STALL, HostileServer, http_answer
 from secret_check import assert_no_secret
 
 TEN_MIB = 10 << 20
@@ -112,50 +112,57 @@ def test_connection_cut_mid_answer(host, standin):
     assert result.err == ""
 
 
-# Raw answers of the hostile server to cluster-show: answer, how the connection
-# ends, exit status, standard output after the request line, standard error.
+# Raw answers of the hostile server to cluster-show: answer, standard output
+# after the request line, standard error.
 RAW_ANSWERS = [
     ("invalid UTF-8 in a JSON answer",
      http_answer(200, b'{"name": "caf\xe9 \xff"}', [("Content-Type", "application/json")]),
-     None, 0, '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
+     '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
     ("invalid UTF-8 in an answer that names no charset",
      http_answer(200, b'{"name": "caf\xe9 \xff"}'),
-     None, 0, '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
+     '200\n{\n    "name": "caf\ufffd \ufffd"\n}\nOK\n', ""),
     ("error body of 10 MiB that is not UTF-8", http_answer(500, b"\xff" * TEN_MIB),
-     None, 0, FAILED_SCRIPT, "500\n%s\n" % ("\ufffd" * TEN_MIB)),
-    ("Content-Length larger than the body, connection left open",
-     http_answer(200, b'{"a": 1}', content_length=100),
-     STALL, 1, "Connection Error: ", ""),
-    ("no answer at all", b"", STALL, 1, "Connection Timeout ...\n", ""),
+     FAILED_SCRIPT, "500\n%s\n" % ("\ufffd" * TEN_MIB)),
 ]
 
 
-@pytest.mark.parametrize("raw, then, status, out, err", [case[1:] for case in RAW_ANSWERS],
+@pytest.mark.parametrize("raw, out, err", [case[1:] for case in RAW_ANSWERS],
                          ids=[case[0] for case in RAW_ANSWERS])
-def test_raw_cluster_answer(host, standin, hostile, raw, then, status, out, err):
-    hostile.answer(raw, then or "close")
+def test_raw_cluster_answer(host, standin, hostile, raw, out, err):
+    hostile.answer(raw)
     use_cluster_endpoint(host, standin, hostile.address)
     result = host.run("cluster-show", "corvane-eu")
     assert_ended_cleanly(result, host, standin)
-    assert result.status == status
-    head = BANNER + request_line(hostile.address, standin)
-    if out.endswith("\n"):
-        assert result.out == head + out
-    else:
-        assert result.out.startswith(head + out)
-        assert result.out.endswith("Read timed out.\n")
+    assert result.status == 0
+    assert result.out == BANNER + request_line(hostile.address, standin) + out
     assert result.err == err
     assert hostile.request_lines == ["GET %s HTTP/1.1" % show_path(standin)]
 
 
-# ------------------------------------------------------------------ downloads
+# A server that stops sending: answer, and how the last line of output starts and ends.
+STALLS = [
+    ("Content-Length larger than the body, connection left open",
+     http_answer(200, b'{"a": 1}', content_length=100), "Connection Error: ", "Read timed out."),
+    ("no answer at all", b"", "Connection Timeout ...", ""),
+]
+COMMANDS = [["cluster-show", "corvane-eu"], ["log-get", "corvane-eu", INSTANCE, LOG_NAME]]
 
-def assert_nothing_saved(result, host):
-    assert result.status == 1, result
+
+@pytest.mark.parametrize("args", COMMANDS, ids=[args[0] for args in COMMANDS])
+@pytest.mark.parametrize("raw, starts, ends", [case[1:] for case in STALLS],
+                         ids=[case[0] for case in STALLS])
+def test_stalled_server_ends_the_run(host, standin, hostile, args, raw, starts, ends):
+    hostile.answer(raw, STALL)
+    use_cluster_endpoint(host, standin, hostile.address)
+    result = host.run(*args)
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.err) == (1, ""), result
+    last = result.out.split("\n")[-2]
+    assert last.startswith(starts) and last.endswith(ends), result
     assert os.listdir(host.work) == []
-    assert result.err == ""
-    assert result.out.endswith("\n") and not result.out.endswith("\n\n")
 
+
+# ------------------------------------------------------------------ downloads
 
 @pytest.mark.parametrize("override, message", [
     (dict(body="x" * 20000, content_length=100000, reset=True), None),
@@ -166,24 +173,10 @@ def test_download_cut_short_saves_nothing(host, standin, override, message):
     standin.override(path=log_path(standin), **override)
     result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
     assert_ended_cleanly(result, host, standin)
-    assert_nothing_saved(result, host)
+    assert (result.status, result.err) == (1, ""), result
+    assert os.listdir(host.work) == []
     assert result.out.startswith(BANNER + "Downloading: %s Bytes: 100000\n" % LOG_NAME)
-    if message is not None:
-        assert result.out.endswith(message)
-
-
-@pytest.mark.parametrize("raw, out", [
-    (http_answer(200, b"x" * 100, content_length=100000),
-     "Downloading: %s Bytes: 100000\n" % LOG_NAME),
-    (b"", "Connection Timeout ...\n"),
-], ids=["Content-Length larger than the body, connection left open", "no answer at all"])
-def test_stalled_download_saves_nothing(host, standin, hostile, raw, out):
-    hostile.answer(raw, STALL)
-    use_cluster_endpoint(host, standin, hostile.address)
-    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
-    assert_ended_cleanly(result, host, standin)
-    assert_nothing_saved(result, host)
-    assert result.out.startswith(BANNER + out)
+    assert result.out.endswith(message or "\n") and not result.out.endswith("\n\n")
 
 
 def test_download_shorter_than_its_body_keeps_what_was_announced(host, standin):
