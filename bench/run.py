@@ -116,22 +116,30 @@ def main(bin_dir):
 
         with open(os.path.join(results, "load-before.txt"), "w") as f:
             f.write(table.load_average())
-        for r in range(1, rounds + 1):
-            print("round %d of %d" % (r, rounds), file=sys.stderr)
-            if "metadata" in only:
-                bench.run("metadata", r, [("/bin/true", ["/bin/true"]),
-                                          ("corvane-cli", [cli, "SendMetadata"])],
-                          ["--warmup", "10", "--runs", "100"])
-            if "command" in only:
-                bench.run("command", r, [("python3", floor_command), ("corvane-cli", command)],
-                          ["--warmup", "2", "--runs", "8"])
-            if "download" in only:
-                # The downloads go to the work directory, emptied before each run.
-                options = ["--runs", "1", "--prepare", shlex.join(clean_work)]
-                curl = ["curl", "-sS", "-k", "-o", "/dev/null", "-H", "x-auth-token: " + token,
-                        log_url("big.log")]
-                bench.run("download", r, downloads("1g", "big.log") + [("curl", curl)], options)
-                bench.run("download256", r, downloads("256m", "quarter.log"), options)
+        # Options per benchmark, and its commands; the downloads go to the work
+        # directory, emptied before each run.
+        download_options = ["--runs", "1", "--prepare", shlex.join(clean_work)]
+        curl = ["curl", "-sS", "-k", "-o", "/dev/null", "-H", "x-auth-token: " + token,
+                log_url("big.log")]
+        plan = {
+            "metadata": [("metadata", ["--warmup", "10", "--runs", "100"],
+                          [("/bin/true", ["/bin/true"]),
+                           ("corvane-cli", [cli, "SendMetadata"])])],
+            "command": [("command", ["--warmup", "2", "--runs", "8"],
+                         [("python3", floor_command), ("corvane-cli", command)])],
+            "download": [("download", download_options,
+                          downloads("1g", "big.log") + [("curl", curl)]),
+                         ("download256", download_options, downloads("256m", "quarter.log"))],
+        }
+        # One benchmark after the other, so that the write-back of the downloads
+        # does not weigh on the short runs.
+        for name in ("metadata", "command", "download"):
+            if name not in only:
+                continue
+            for r in range(1, rounds + 1):
+                print("%s: round %d of %d" % (name, r, rounds), file=sys.stderr)
+                for result, options, commands in plan[name]:
+                    bench.run(result, r, commands, options)
         subprocess.run(clean_work, check=True)
         with open(os.path.join(results, "load-after.txt"), "w") as f:
             f.write(table.load_average())
