@@ -12,9 +12,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 
-# GCC 12 reports a false -Wrestrict inside std::string at -O3, so the release
-# build uses -O2, as distributions do.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+"$root/tools/deps.sh"
+# The benchmark's own tools.
+missing=()
+for tool in hyperfine:hyperfine /usr/bin/time:time curl:curl; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel 2 --target corvane-cli corvane_bridge corvane_curl >/dev/null
 exec /usr/bin/python3 "$root/bench/run.py" "$build/bin"

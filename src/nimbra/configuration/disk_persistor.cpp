@@ -106,8 +106,12 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes) {
   const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (exists) mode = st.st_mode & 07777;
 
-  std::string temp = file_helpers::Join(
-      {file_helpers::Dir(target), "." + file_helpers::Base(target) + ".tmp-XXXXXX"});
+  // Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+  // "." + std::string + "...".
+  std::string temp_name = ".";
+  temp_name += file_helpers::Base(target);
+  temp_name += ".tmp-XXXXXX";
+  std::string temp = file_helpers::Join({file_helpers::Dir(target), temp_name});
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int saved = errno;
