@@ -4,7 +4,6 @@ without sending another byte. It covers what the stand-in cannot send: bytes
 that are not UTF-8, answers that stall, silence."""
 
 import importlib.util
-import os
 import socket
 import ssl
 import struct
