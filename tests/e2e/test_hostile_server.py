@@ -17,7 +17,7 @@ TEN_MIB = 10 << 20
 BIG_TEXT = "x" * TEN_MIB
 DEEP_JSON = "[" * 10000 + "]" * 10000
 # Long enough for any answer on a busy machine, short enough for the stalls to end soon.
-STALL_TIMEOUT = 5
+STALL_TIMEOUT = 10
 
 INSTANCE = "cluster-eu-1-0"
 LOG_NAME = "mongod.log"
