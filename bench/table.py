@@ -92,18 +92,16 @@ def main(directory):
     command = pooled(directory, "command")
     download = pooled(directory, "download")
 
+    def time_row(name, floor_name, floor, ours, limit):
+        ratio = ours.median / floor.median
+        rows.append((name, floor_name, time_cell(floor), time_cell(ours), "%.2f" % ratio,
+                     "%.2f" % (ours.cpu / floor.cpu), "<= %g" % limit, verdict(ratio <= limit)))
+
     if meta:
-        floor, ours = meta["/bin/true"], meta["corvane-cli"]
-        ratio = ours.median / floor.median
-        rows.append(("SendMetadata", "/bin/true", time_cell(floor), time_cell(ours),
-                     "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu), "<= 3",
-                     verdict(ratio <= 3)))
+        time_row("SendMetadata", "/bin/true", meta["/bin/true"], meta["corvane-cli"], 3)
     if command:
-        floor, ours = command["python3"], command["corvane-cli"]
-        ratio = ours.median / floor.median
-        rows.append(("user-list", "python3 + requests", time_cell(floor), time_cell(ours),
-                     "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu), "<= 1.15",
-                     verdict(ratio <= 1.15)))
+        time_row("user-list", "python3 + requests", command["python3"], command["corvane-cli"],
+                 1.15)
     if download:
         floor, ours = download["python3"], download["corvane-cli"]
         ratio = floor.median / ours.median
