@@ -1,13 +1,19 @@
 """The REST client through which every command reaches a cluster-management endpoint."""
 
+import hashlib
 import json
 import logging
 import os
+import re
+import signal
 import ssl
 import sys
+import time
 
 import requests
 import urllib3
+
+from exception import CorvaneException
 
 LOG = logging.getLogger(__name__)
 LOG.addHandler(logging.NullHandler())
@@ -15,6 +21,17 @@ LOG.addHandler(logging.NullHandler())
 AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
 PASSWORD_MASK = "********"
 BLOCK_SIZE = 8192
+# Columns of the progress bar line at 100 %: "[", 101 bar characters, "] 100% ".
+_FULL_BAR_COLUMNS = 109
+# Below this inner width a bar says nothing: only the percentage is drawn.
+_MIN_BAR_INNER = 10
+# The longest file name most file systems take, in bytes; the temporary name of
+# a download must fit it too.
+NAME_MAX = 255
+# A hidden temporary file this old (seconds) is left over from a download that
+# was killed outright; the next download of the same name removes it.
+STALE_TEMP_AGE = 24 * 60 * 60
+_DECIMAL = re.compile(r"[0-9]+")
 # Seconds a server may stay silent, while connecting or while answering, before
 # the request is given up; without a limit a stalled server stalls the command.
 DEFAULT_TIMEOUT = 60
@@ -74,21 +91,86 @@ def _shown_payload(data):
 
 
 class _Bar(object):
-    """The download progress bar; one redraw per block."""
+    """The download progress bar and the lines around it, redrawn once per block.
 
-    def __init__(self, out):
+    The bar is 109 columns wide at 100 %; on a terminal narrower than that it is
+    shortened to fit, so that every redraw overwrites the last one instead of
+    wrapping onto a new line. Only the line last drawn is kept. Output that
+    cannot be written does not stop the download: the first error is kept and
+    raised once the file is saved.
+    """
+
+    def __init__(self, out, columns=None):
         self._out = out
-        self._lines = {}
+        # Width of the bar between its brackets below 100 %; the ">" makes it
+        # one wider at 100 %.
+        # The line at 100 % is that width plus 9 columns; it must end before the
+        # last column, or the terminal wraps it.
+        self._inner = 100
+        if columns and columns - 1 < _FULL_BAR_COLUMNS:
+            self._inner = columns - 1 - (_FULL_BAR_COLUMNS - 100)
+        self._percent = None
+        self._line = ""
         self.drawn = False
+        self.error = None
+
+    def _line_for(self, percent):
+        if self._inner == 100:
+            return "\r[%s>%s] %d%% " % ("=" * percent, " " * (99 - percent), percent)
+        if self._inner < _MIN_BAR_INNER:
+            return "\r%d%% " % percent
+        done = percent * self._inner // 100
+        return "\r[%s>%s] %d%% " % ("=" * done, " " * max(self._inner - 1 - done, 0), percent)
+
+    def write(self, text):
+        """Writes `text` unless the output has failed before."""
+        if self.error is not None:
+            return
+        try:
+            self._out.write(text)
+            self._out.flush()
+        except (OSError, ValueError) as e:
+            self.error = e
 
     def draw(self, percent):
-        line = self._lines.get(percent)
-        if line is None:
-            line = "\r[%s>%s] %d%% " % ("=" * percent, " " * (99 - percent), percent)
-            self._lines[percent] = line
-        self._out.write(line)
-        self._out.flush()
+        percent = min(max(percent, 0), 100)
+        if percent != self._percent:
+            self._percent = percent
+            self._line = self._line_for(percent)
+        self.write(self._line)
         self.drawn = True
+
+    def end_line(self):
+        """Leaves the bar's line, so that what follows starts on a line of its own."""
+        if self.drawn:
+            self.write("\n")
+
+
+def _terminal_columns(out):
+    """The width of the terminal `out` writes to, or None when it is no terminal."""
+    try:
+        fd = out.fileno()
+        if os.isatty(fd):
+            return os.get_terminal_size(fd).columns or None
+    except (AttributeError, OSError, ValueError):
+        pass
+    return None
+
+
+class _Ended(BaseException):
+    """A termination signal that arrived during a download."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def _end_download(signum, frame):
+    raise _Ended(signum)
+
+
+class _Refused(Exception):
+    """An answer that cannot be saved as the file it claims to be."""
 
 
 class APIClient(object):
@@ -196,48 +278,114 @@ class APIClient(object):
 
         `file_name` is the name as the user gave it; the local name is its part
         after the last "/" so that a name can never leave the working directory.
+        The file is written under a hidden temporary name and gets its own only
+        when every announced byte has arrived.
         """
         url = self._url(api)
         if file_name is None:
             file_name = url.rsplit("/", 1)[-1]
-        local_name = _free_name(file_name.rsplit("/", 1)[-1])
+        local_name = _local_name(file_name)
         out = self._out()
-        bar = _Bar(out)
+        bar = _Bar(out, _terminal_columns(out))
         temp_name = None
+        handlers = _catch_termination()
         try:
-            response = self._session.get(url, headers=self._headers, verify=self._ssl_verify,
-                                         stream=True, timeout=self._timeout)
+            # The file is saved as the bytes that came over the wire, so they
+            # must be the file itself and not an encoding of it.
+            headers = dict(self._headers)
+            headers["Accept-Encoding"] = "identity"
+            response = self._session.get(url, headers=headers, verify=self._ssl_verify,
+                                         stream=True, timeout=self._timeout,
+                                         allow_redirects=False)
             if response.status_code != 200:
                 return self._get_data(response)
-            length = response.headers.get("Content-Length")
-            if length is None:
-                raise KeyError("Content-Length")
-            total = int(length)
-            out.write("Downloading: %s Bytes: %s\n" % (file_name, total))
+            total = _announced_length(response.headers)
+            bar.write("Downloading: %s Bytes: %s\n" % (file_name, total))
             downloaded = 0
+            _remove_stale_temps(local_name)
             temp_name, stream = _open_temp(local_name)
             with stream:
-                for block in response.iter_content(BLOCK_SIZE):
+                for block in response.raw.stream(BLOCK_SIZE, decode_content=False):
                     if not block:
                         break
                     downloaded += len(block)
                     bar.draw(downloaded * 100 // total if total else 100)
                     stream.write(block)
-            if _missing_bytes(response):
-                out.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
-                          % (response.raw.tell(), total, local_name))
-                out.flush()
+            if downloaded != total:
+                bar.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
+                          % (downloaded, total, local_name))
                 sys.exit(1)
             local_name = _publish(temp_name, local_name)
             temp_name = None
+        except _Refused as e:
+            bar.write("Download refused: %s; nothing was saved\n" % e)
+            sys.exit(1)
         except Exception as e:
             self._transport_failure(e, bar)
+        except (KeyboardInterrupt, _Ended) as e:
+            bar.end_line()
+            if isinstance(e, _Ended):
+                raise SystemExit(128 + e.signum) from None
+            raise
         finally:
             if temp_name is not None:
                 _remove_quietly(temp_name)
-        out.write("\n%s saved [%d/%d]\n" % (local_name, downloaded, total))
-        out.flush()
+            _restore_handlers(handlers)
+        bar.write("\n%s saved [%d/%d]\n" % (local_name, downloaded, total))
+        if bar.error is not None:
+            # The file is complete; the user just could not be told.
+            raise bar.error
         sys.exit(0)
+
+
+def _local_name(file_name):
+    """The name under which `file_name` is saved: its part after the last "/"."""
+    name = file_name.rsplit("/", 1)[-1]
+    if name in ("", ".", ".."):
+        raise CorvaneException(
+            'Cannot save "%s": a log file name must not end in "/", "." or ".."' % file_name)
+    try:
+        limit = os.pathconf(".", "PC_NAME_MAX")
+    except (OSError, ValueError):
+        limit = NAME_MAX
+    if len(os.fsencode(name)) > limit:
+        raise CorvaneException(
+            'Cannot save "%s": the file name is longer than %d bytes' % (name, limit))
+    return _free_name(name)
+
+
+def _announced_length(headers):
+    """The body length the answer announces, when the body can be saved as it comes."""
+    encoding = headers.get("Content-Encoding", "identity").strip().lower()
+    if encoding not in ("", "identity"):
+        raise _Refused('the answer is encoded as "%s", which was not asked for' % encoding)
+    length = headers.get("Content-Length")
+    if length is None:
+        raise KeyError("Content-Length")
+    if "chunked" in headers.get("Transfer-Encoding", "").lower():
+        raise _Refused("the answer is sent in chunks and announces a length as well")
+    if not _DECIMAL.fullmatch(length.strip()):
+        raise _Refused('the answer announces its length as "%s"' % length)
+    return int(length)
+
+
+def _catch_termination():
+    """Turns SIGTERM and SIGHUP into an exception, so that the temporary file is removed."""
+    handlers = {}
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        try:
+            handlers[signum] = signal.signal(signum, _end_download)
+        except (ValueError, OSError):
+            pass
+    return handlers
+
+
+def _restore_handlers(handlers):
+    for signum, handler in handlers.items():
+        try:
+            signal.signal(signum, handler)
+        except (ValueError, OSError, TypeError):
+            pass
 
 
 def _missing_bytes(response):
@@ -255,10 +403,47 @@ def _free_name(name):
     return candidate
 
 
+def _temp_prefix(local_name):
+    """The start of every temporary name of `local_name`: "." + the name + ".".
+
+    A name too long to leave room for the random part is cut and completed with
+    a digest of the whole, so that every legal name can be downloaded.
+    """
+    room = NAME_MAX - len(".." + "0" * 8 + ".part")
+    encoded = os.fsencode(local_name)
+    if len(encoded) > room:
+        digest = hashlib.sha256(encoded).hexdigest()[:16]
+        encoded = encoded[:room - len(digest) - 1] + b"~" + digest.encode()
+    return "." + os.fsdecode(encoded) + "."
+
+
+_TEMP_SUFFIX = re.compile(r"[0-9a-f]{8}\.part")
+
+
+def _remove_stale_temps(local_name):
+    """Removes temporary files of `local_name` that a killed download left behind."""
+    prefix = _temp_prefix(local_name)
+    limit = time.time() - STALE_TEMP_AGE
+    try:
+        entries = list(os.scandir("."))
+    except OSError:
+        return
+    for entry in entries:
+        if not entry.name.startswith(prefix) or not _TEMP_SUFFIX.fullmatch(entry.name[len(prefix):]):
+            continue
+        try:
+            if entry.is_file(follow_symlinks=False) and \
+                    entry.stat(follow_symlinks=False).st_mtime < limit:
+                os.unlink(entry.name)
+        except OSError:
+            pass
+
+
 def _open_temp(local_name):
     """A new hidden file beside `local_name`, opened for writing."""
+    prefix = _temp_prefix(local_name)
     while True:
-        temp_name = ".%s.%s.part" % (local_name, os.urandom(4).hex())
+        temp_name = "%s%s.part" % (prefix, os.urandom(4).hex())
         try:
             # Default buffering: each block goes to the file while it is still in
             # the cache; a large buffer costs more in copying than it saves in calls.

@@ -1,10 +1,23 @@
 """Log downloads: progress bar, local names, and no partial file under the chosen name."""
 
+import io
 import os
+import sys
 
 import pytest
 
 INSTANCE = "cluster-eu-1-0"
+SCRIPTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+@pytest.fixture(scope="module")
+def apiclient():
+    sys.path.insert(0, SCRIPTS)
+    try:
+        import apiclient as module
+    finally:
+        sys.path.remove(SCRIPTS)
+    return module
 
 
 def bar(percent):
@@ -84,3 +97,96 @@ def test_incomplete_download_leaves_no_file(run, standin, answer, message):
         assert result.out.endswith(message)
     assert result.out.endswith("\n") and not result.out.endswith("\n\n")
     assert os.listdir(run.work_dir) == []
+
+
+@pytest.mark.parametrize("answer, reason", [
+    ({"content_length": -1}, 'the answer announces its length as "-1"'),
+    ({"content_length": "12abc"}, 'the answer announces its length as "12abc"'),
+    ({"content_length": "0x10"}, 'the answer announces its length as "0x10"'),
+    ({"headers": {"Transfer-Encoding": "chunked"}},
+     "the answer is sent in chunks and announces a length as well"),
+    ({"headers": {"Content-Encoding": "gzip"}},
+     'the answer is encoded as "gzip", which was not asked for'),
+])
+def test_answer_that_is_not_the_file_is_refused(run, standin, answer, reason):
+    # A 400 KB body behind "Content-Length: -1" once took a gigabyte of bar history.
+    standin.override(logs_path(standin, "mongod.log"), body="x" * 400000, close=True, **answer)
+    result = run("log-get", "corvane-eu", INSTANCE, "mongod.log")
+    assert (result.code, result.err) == (1, ""), result
+    assert result.out.endswith("Download refused: %s; nothing was saved\n" % reason)
+    assert os.listdir(run.work_dir) == []
+
+
+def test_download_asks_for_the_file_as_it_is(run, standin):
+    result = run("log-get", "corvane-eu", INSTANCE, "mongod.log")
+    assert result.code == 0, result
+    assert standin.requests()[-1]["headers"]["Accept-Encoding"] == "identity"
+
+
+@pytest.mark.parametrize("name", ["logs/", "logs/.", "logs/..", "a/b/.."])
+def test_name_without_a_file_part_is_refused_before_the_request(run, standin, name):
+    result = run("log-get", "corvane-eu", INSTANCE, name)
+    assert result.code == 2, result
+    assert result.err == ('Cannot save "%s": a log file name must not end in "/", "." or ".."\n'
+                          % name)
+    assert not [r for r in standin.requests() if "/logs/" in r["path"]]
+    assert os.listdir(run.work_dir) == []
+
+
+@pytest.mark.parametrize("length", [240, 250, 255])
+def test_longest_names_download(run, standin, length):
+    name = "n" * (length - 4) + ".log"
+    standin.add_log(INSTANCE, name, content="abc")
+    result = run("log-get", "corvane-eu", INSTANCE, name)
+    assert result.code == 0, result
+    assert os.listdir(run.work_dir) == [name]
+
+
+def test_stale_temporary_files_of_the_same_name_are_removed(run, standin):
+    day = 24 * 60 * 60
+    stale = run.work_dir / ".mongod.log.0badf00d.part"
+    fresh = run.work_dir / ".mongod.log.00c0ffee.part"
+    other = run.work_dir / ".other.log.0badf00d.part"
+    for path in (stale, fresh, other):
+        path.write_bytes(b"partial")
+        os.utime(path, (0, 0) if path != fresh else None)
+    result = run("log-get", "corvane-eu", INSTANCE, "mongod.log")
+    assert result.code == 0, result
+    assert sorted(os.listdir(run.work_dir)) == sorted(
+        [fresh.name, other.name, "mongod.log"])
+    assert os.stat(fresh).st_mtime > day
+
+
+def test_bar_is_clamped(apiclient):
+    out = io.StringIO()
+    bar_ = apiclient._Bar(out)
+    for percent in (-5, 250):
+        bar_.draw(percent)
+    assert out.getvalue() == bar(0) + "\r[" + "=" * 100 + ">] 100% "
+
+
+@pytest.mark.parametrize("columns", [110, 200])
+def test_bar_on_a_wide_terminal_keeps_its_form(apiclient, columns):
+    out = io.StringIO()
+    bar_ = apiclient._Bar(out, columns)
+    bar_.draw(42)
+    assert out.getvalue() == bar(42)
+
+
+@pytest.mark.parametrize("columns", [20, 40, 80, 109])
+def test_bar_fits_a_narrow_terminal(apiclient, columns):
+    out = io.StringIO()
+    bar_ = apiclient._Bar(out, columns)
+    for percent in range(0, 101):
+        bar_.draw(percent)
+    lines = out.getvalue().split("\r")[1:]
+    assert len(lines) == 101
+    assert max(len(line) for line in lines) == columns - 1
+    assert lines[50].startswith("[") and lines[50].endswith("] 50% ")
+    assert lines[100].endswith(">] 100% ")
+
+
+def test_bar_on_a_tiny_terminal_shows_the_percentage(apiclient):
+    out = io.StringIO()
+    apiclient._Bar(out, 12).draw(7)
+    assert out.getvalue() == "\r7% "
