@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "i18n/i18n.hpp"
 #include "nimbra/configuration/config_helpers/config_helpers.hpp"
@@ -15,15 +16,16 @@ namespace plugin {
 namespace {
 
 // The document goes out unbuffered, as one write where the pipe allows it;
-// a failed write is not reported, the host then sees a short answer.
-void WriteAll(const std::string& bytes) {
+// false (errno set) when it could not all be written.
+bool WriteAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
 void SendMetadata(Plugin& plugin) {
@@ -33,7 +35,11 @@ void SendMetadata(Plugin& plugin) {
     std::fprintf(stderr, "%s\n", err.Message().c_str());
     std::exit(1);
   }
-  WriteAll(document);
+  // A short document must not pass for a whole one.
+  if (!WriteAll(document)) {
+    std::fprintf(stderr, "Cannot write the metadata: %s\n", std::strerror(errno));
+    std::exit(1);
+  }
 }
 
 // A host configuration that can be neither read nor repaired, or a save that

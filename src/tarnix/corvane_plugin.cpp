@@ -1,5 +1,8 @@
 #include "tarnix/corvane_plugin.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include "tarnix/bridge/bridge_loader.hpp"
 
 namespace tarnix {
@@ -11,6 +14,18 @@ constexpr char kScriptMessageShown[] = "\b";
 constexpr char kReinstall[] =
     "Failed to run Python commands, re-install the Corvane plugin might solve this problem.";
 constexpr char kPanic[] = "Python run exception, panic.";
+// The arguments reach the scripts joined with ",": one that holds a comma would
+// arrive split in two (a password cut short, its tail taken as a database).
+// The argument itself is not shown: it may be a password.
+constexpr char kCommaInArgument[] =
+    "An argument contains \",\", which the Corvane commands cannot take; nothing was sent.\n";
+
+bool AnyHoldsAComma(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.find(',') != std::string::npos) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -26,6 +41,13 @@ std::string JoinArgs(const std::vector<std::string>& args) {
 void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
              const RunEnv& env) {
   std::fputs("Nimbra CLI Corvane tool\n", env.out);
+  if (AnyHoldsAComma(args)) {
+    std::fflush(env.out);
+    std::fputs(kCommaInArgument, env.err);
+    std::fflush(env.err);
+    env.ui.Failed(kScriptMessageShown);
+    return;
+  }
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token = context.IAMToken();
@@ -35,7 +57,12 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
   // The interpreter writes to the file descriptors, past any buffer of ours.
   // C++ streams stay synchronised with stdio, so flushing stdio covers them.
-  std::fflush(env.out);
+  // Output that cannot even take the banner would hide whatever the command
+  // did: it is not run.
+  if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
+    std::fprintf(env.err, "Cannot write the output: %s\n", std::strerror(errno));
+    return;
+  }
   std::fflush(nullptr);
 
   int code;

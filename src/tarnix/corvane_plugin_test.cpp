@@ -153,6 +153,26 @@ TEST_F(CorvaneRunTest, ReportsEachResultCode) {
   EXPECT_EQ(Err(), "");
 }
 
+TEST_F(CorvaneRunTest, ArgumentWithACommaIsRefusedBeforeTheBridge) {
+  // Joined with "," it would reach the scripts as two arguments: a password
+  // cut in two, its tail granted as a database.
+  const std::vector<std::vector<std::string>> cases = {
+      {"user-create", "r", "a.b", "Secret12,Tail"},
+      {"user-list", ","},
+      {",user-list", "r"},
+  };
+  for (const auto& args : cases) {
+    ui_out_ = std::make_shared<terminal::StringWriter>();
+    seen_.clear();
+    EXPECT_EQ(Run(args, {0, {}}), "FAILED\n\b\n\n");
+    EXPECT_TRUE(seen_.empty()) << "the bridge was called";
+  }
+  const std::string line =
+      "An argument contains \",\", which the Corvane commands cannot take; nothing was sent.\n";
+  EXPECT_EQ(Err(), line + line + line);
+  EXPECT_EQ(Err().find("Secret12"), std::string::npos);
+}
+
 TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedAsReinstall) {
   const std::string ui =
       Run({"cluster-show", "x"},

@@ -6,5 +6,5 @@ int main(int argc, char** argv) {
   tarnix::InitStartup();
   tarnix::CorvanePlugin corvane;
   plugin::Start(corvane, argc, argv);
-  return 0;
+  return tarnix::ExitStatus();
 }

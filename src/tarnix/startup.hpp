@@ -2,8 +2,13 @@
 
 namespace tarnix {
 
-/// The process-wide start-up, first thing in main: the English translation
-/// function, then the colour decision, then the host's temporary directory.
+/// The process-wide start-up, first thing in main: the standard streams and
+/// the interrupt, then the English translation function, the colour decision
+/// and the host's temporary directory.
 void InitStartup();
+
+/// The process's exit status once the plug-in has run: 0, or 1 when what it
+/// wrote to standard output could not all be written.
+int ExitStatus();
 
 }  // namespace tarnix

@@ -3,7 +3,9 @@
 
 #include <Python.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -34,6 +36,12 @@ bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
          Publish(dict, "Nb_pass_args", call.joined_args);
 }
 
+void UseDefaultInterruptHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  signal(SIGINT, SIG_DFL);
+}
+
 }  // namespace
 
 int RunBridge(const BridgeCall& call) {
@@ -44,6 +52,10 @@ int RunBridge(const BridgeCall& call) {
   std::fflush(nullptr);
 
   const SavedSignals signals;
+  // The interpreter turns an interrupt into KeyboardInterrupt, so that the
+  // scripts can clean up, only when it finds the default disposition; the
+  // program's own handler is back once the interpreter is gone.
+  UseDefaultInterruptHandler();
   if (!StartInterpreter(call.python_home)) return 1;
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;
@@ -55,7 +67,15 @@ int RunBridge(const BridgeCall& call) {
   }
   // A set-up failure leaves its error pending on purpose; it is dropped here.
   PyErr_Clear();
-  Py_FinalizeEx();
+  // A command that ends well has not ended well if its output is lost.
+  if (rc == 0) rc = FlushOutput();
+  FlushPythonStreams();
+  PyErr_Clear();
+  if (Py_FinalizeEx() < 0 && rc == 0) rc = kEndProcess + kOutputFailedStatus;
+  if (rc >= kEndProcess) {
+    std::fflush(nullptr);
+    std::exit(rc - kEndProcess);
+  }
   return rc;
 }
 

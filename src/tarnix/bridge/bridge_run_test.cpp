@@ -94,6 +94,33 @@ std::vector<RunCase> RunCases() {
        ""},
       {"ExitWithoutCodeEndsProcessWithZero", {}, "raise SystemExit()\n", 0, "", ""},
       {"ExitWithTextPrintsIt", {}, "raise SystemExit('stopped')\n", 1, "", "stopped\n"},
+      {"InterruptSaysSoWithoutTraceback",
+       {ExceptionModule()},
+       "print('partial')\nraise KeyboardInterrupt\n",
+       130,
+       "partial\n",
+       "Interrupted.\n"},
+      {"InterruptWhileModulesLoad",
+       {ExceptionModule(), {"apiclient.py", "apiclient", "raise KeyboardInterrupt\n"},
+        kPrintsWhenLoaded},
+       "print('main ran')\n",
+       130,
+       "",
+       "Interrupted.\n"},
+      {"ReaderGoneEndsQuietly", {}, "raise BrokenPipeError(32, 'Broken pipe')\n", 128 + 13, "", ""},
+      {"OutputThatCannotBeWrittenFails",
+       {},
+       "raise OSError(28, 'No space left on device')\n",
+       1,
+       "",
+       "Cannot write the output: No space left on device\n"},
+      {"OtherOSErrorIsABug",
+       {},
+       "raise OSError(2, 'No such file')\n",
+       kReturned + 3,
+       "",
+       "",
+       {"Traceback (most recent call last):\n", "FileNotFoundError: [Errno 2] No such file\n"}},
       {"NullPluginDirectory",
        {kPrintsWhenLoaded},
        "print('main ran')\n",
@@ -132,7 +159,8 @@ TEST_P(BridgeRun, ResultAndOutput) {
   });
   ASSERT_TRUE(r.exited) << "signal " << r.status << "\n" << r.err;
   EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.out, c.out + (c.status >= kReturned ? "returned\n" : ""));
+  const bool returned = c.status >= kReturned && c.status <= kReturned + 3;
+  EXPECT_EQ(r.out, c.out + (returned ? "returned\n" : ""));
   if (c.err_has.empty()) {
     EXPECT_EQ(r.err, c.err);
   } else {

@@ -92,6 +92,8 @@ int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables
     PyObject* module = PyImport_ExecCodeModule(row.module_name, code);
     Py_DECREF(code);
     if (module == nullptr) {
+      // An interrupt while the modules load is the user's, not a broken module.
+      if (const int ending = TakeProcessEnding()) return ending;
       WriteBridgeMessage(std::string("Something is wrong when import module ") + row.module_name +
                          "\n");
       return 2;
@@ -118,8 +120,7 @@ int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables
     WriteBridgeMessage(TakePendingExceptionText() + "\n");
     return 2;
   }
-  // SystemExit does not come back from here: the interpreter finalises and
-  // ends the process with the exit code.
+  if (const int ending = TakeProcessEnding()) return ending;
   PrintPendingException();
   return 3;
 }

@@ -20,8 +20,9 @@ extern const int32_t cert_pem_len;
 PyFileTables CarriedFiles();
 
 /// Writes the write-back files into `plugin_dir`, loads the modules and runs
-/// the main script in `main_dict`; returns the result code 0, 2 or 3. Needs a
-/// running interpreter.
+/// the main script in `main_dict`; returns the result code 0, 2 or 3, or
+/// kEndProcess plus the status with which the process must end (a SystemExit,
+/// an interrupt, output that cannot be written). Needs a running interpreter.
 int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
 
 }  // namespace tarnix

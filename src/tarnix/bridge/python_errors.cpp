@@ -2,8 +2,12 @@
 #include "tarnix/bridge/python_errors.hpp"
 
 #include <Python.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnix {
 namespace {
@@ -69,6 +73,124 @@ std::string TakePendingExceptionText() {
 void PrintPendingException() {
   FlushPythonStreams();
   PyErr_Print();
+}
+
+namespace {
+
+// The errno of a pending OSError that says output could not be written, else 0.
+// Only writes to the standard streams reach the bridge with these: the
+// scripts catch what their requests and the download file raise.
+int PendingOutputErrno() {
+  if (!PyErr_ExceptionMatches(PyExc_OSError)) return 0;
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  long number = 0;
+  if (PyObject* attr = value != nullptr ? PyObject_GetAttrString(value, "errno") : nullptr) {
+    if (PyLong_Check(attr)) number = PyLong_AsLong(attr);
+    Py_DECREF(attr);
+  }
+  PyErr_Clear();
+  PyErr_Restore(type, value, traceback);
+  switch (number) {
+    case EPIPE:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return static_cast<int>(number);
+    default:
+      return 0;
+  }
+}
+
+// A broken pipe means the reader has gone: nothing to say, as a program
+// killed by SIGPIPE says nothing. Anything else is worth a line.
+int OutputFailed(int number) {
+  // What is still buffered cannot be written either; without a place to go
+  // the interpreter would complain about it once more while it shuts down.
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+  }
+  if (number == EPIPE) return kEndProcess + kBrokenPipeStatus;
+  const std::string text =
+      std::string("Cannot write the output: ") + std::strerror(number) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return kEndProcess + kOutputFailedStatus;
+}
+
+// The exit status a SystemExit asks for; its text, if it carries one, is printed.
+int ExitStatusOf(PyObject* value) {
+  PyObject* code = value != nullptr ? PyObject_GetAttrString(value, "code") : nullptr;
+  if (code == nullptr) {
+    PyErr_Clear();
+    return 0;
+  }
+  int status = 0;
+  if (code == Py_None) {
+    status = 0;
+  } else if (PyLong_Check(code)) {
+    status = static_cast<int>(PyLong_AsLong(code));
+    if (PyErr_Occurred()) {
+      PyErr_Clear();
+      status = 1;
+    }
+  } else {
+    if (PyObject* str = PyObject_Str(code)) {
+      WriteBridgeMessage(Utf8Bytes(str) + "\n");
+      Py_DECREF(str);
+    } else {
+      PyErr_Clear();
+    }
+    status = 1;
+  }
+  Py_DECREF(code);
+  return status;
+}
+
+}  // namespace
+
+int FlushOutput() {
+  PyObject* stream = PySys_GetObject("stdout");  // borrowed
+  if (stream == nullptr || stream == Py_None) return 0;
+  PyObject* result = PyObject_CallMethod(stream, "flush", nullptr);
+  if (result != nullptr) {
+    Py_DECREF(result);
+    return 0;
+  }
+  const int number = PendingOutputErrno();
+  PyErr_Clear();
+  return number != 0 ? OutputFailed(number) : 0;
+}
+
+int TakeProcessEnding() {
+  if (PyErr_Occurred() == nullptr) return 0;
+  if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    const int status = ExitStatusOf(value);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    // What the scripts printed before they asked to stop must reach the user;
+    // if it cannot, the stop is no success.
+    const int flushed = FlushOutput();
+    return flushed != 0 && status == 0 ? flushed : kEndProcess + (status & 0xff);
+  }
+  if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
+    PyErr_Clear();
+    FlushPythonStreams();
+    WriteBridgeMessage("Interrupted.\n");
+    return kEndProcess + kInterruptedStatus;
+  }
+  if (const int number = PendingOutputErrno()) {
+    PyErr_Clear();
+    return OutputFailed(number);
+  }
+  return 0;
 }
 
 }  // namespace tarnix

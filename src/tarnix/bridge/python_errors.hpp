@@ -15,8 +15,26 @@ void WriteBridgeMessage(const std::string& text);
 /// bytes: UTF-8, with escaped bytes of undecodable input given back as they were.
 std::string TakePendingExceptionText();
 
-/// Prints the pending exception with the interpreter's standard report; a
-/// SystemExit ends the process here with its code.
+/// Prints the pending exception with the interpreter's standard report.
 void PrintPendingException();
+
+/// Added to a process exit status to tell it from a result code: the bridge
+/// finalises the interpreter and then ends the process with that status.
+inline constexpr int kEndProcess = 0x100;
+
+/// Statuses of the ends that are not failures of the command.
+inline constexpr int kInterruptedStatus = 130;
+inline constexpr int kBrokenPipeStatus = 128 + 13;
+inline constexpr int kOutputFailedStatus = 1;
+
+/// What the pending exception asks of the process, reported and cleared:
+/// kEndProcess plus the status for a SystemExit (its text printed), an
+/// interrupt ("Interrupted.") and output that could not be written; 0, with
+/// the exception left pending, for anything else.
+int TakeProcessEnding();
+
+/// Flushes sys.stdout; kEndProcess plus a status when it cannot be written
+/// (reported), else 0.
+int FlushOutput();
 
 }  // namespace tarnix

@@ -21,7 +21,7 @@ class SavedSignals {
   SavedSignals& operator=(const SavedSignals&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGPIPE, SIGXFSZ};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
   struct sigaction saved_[std::size(kSignals)];
 };
 

@@ -5,10 +5,13 @@ Usage: harness.py PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP_ID JOINED_ARGS
 Publishes the five globals in a pristine __main__, writes cert.pem into the
 plug-in directory, executes the five modules from their text under their file
 names, runs the main script in __main__ and exits with the bridge's result
-code (0, 2 or 3), or with the code of a SystemExit the scripts raise.
+code (0, 2 or 3), or with the status the scripts end with: a SystemExit's
+code, 130 after an interrupt, 141 or 1 when the output cannot be written.
 """
 
+import errno
 import os
+import signal
 import sys
 import traceback
 import types
@@ -31,14 +34,51 @@ def _stderr(text):
     sys.stderr.buffer.flush()
 
 
+# Errors of a write to a standard stream that mean the output is lost.
+_OUTPUT_ERRNOS = (errno.EPIPE, errno.ENOSPC, errno.EDQUOT, errno.EFBIG, errno.EIO)
+
+
+def _output_failed(error):
+    # What is still buffered cannot be written either.
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.close(null)
+    if error.errno == errno.EPIPE:
+        return 128 + signal.SIGPIPE
+    _stderr("Cannot write the output: %s\n" % os.strerror(error.errno))
+    return 1
+
+
+def _flush_output():
+    try:
+        sys.stdout.flush()
+    except OSError as e:
+        if e.errno in _OUTPUT_ERRNOS:
+            return _output_failed(e)
+    return 0
+
+
 def _system_exit(error):
     code = error.code
     if code is None:
-        return 0
-    if isinstance(code, int):
-        return code
-    _stderr("%s\n" % code)
-    return 1
+        code = 0
+    elif not isinstance(code, int):
+        _stderr("%s\n" % code)
+        code = 1
+    flushed = _flush_output()
+    return flushed if flushed and code == 0 else code
+
+
+def _ending(error):
+    """The exit status an interrupt or lost output asks for, or None."""
+    if isinstance(error, SystemExit):
+        return _system_exit(error)
+    if isinstance(error, KeyboardInterrupt):
+        _stderr("Interrupted.\n")
+        return 130
+    if isinstance(error, OSError) and error.errno in _OUTPUT_ERRNOS:
+        return _output_failed(error)
+    return None
 
 
 def run(plugin_dir, iam_token, account_id, group_id, joined_args):
@@ -72,9 +112,10 @@ def run(plugin_dir, iam_token, account_id, group_id, joined_args):
         sys.modules[name] = module
         try:
             exec(code, module.__dict__)
-        except SystemExit as e:
-            return _system_exit(e)
-        except BaseException:
+        except BaseException as e:
+            ending = _ending(e)
+            if ending is not None:
+                return ending
             del sys.modules[name]
             _stderr("Something is wrong when import module %s\n" % name)
             return 2
@@ -83,16 +124,17 @@ def run(plugin_dir, iam_token, account_id, group_id, joined_args):
     try:
         exec(compile(_read(os.path.join(SCRIPTS, "tarnix.py")), "<string>", "exec"),
              main.__dict__)
-    except SystemExit as e:
-        return _system_exit(e)
     except BaseException as e:
         if type(e).__name__ == "CorvaneException":
             _stderr("%s\n" % e)
             return 2
+        ending = _ending(e)
+        if ending is not None:
+            return ending
         sys.stdout.flush()
         traceback.print_exc()
         return 3
-    return 0
+    return _flush_output()
 
 
 if __name__ == "__main__":
