@@ -33,8 +33,10 @@ class Standin(object):
     def __init__(self, info):
         self.info = info
         self.host = info["host"]
-        self.controller = "%s:%d" % (self.host, info["controller_port"])
-        self.cluster = "%s:%d" % (self.host, info["cluster_port"])
+        # An IPv6 address is written in brackets before its port.
+        address = "[%s]" % self.host if ":" in self.host else self.host
+        self.controller = "%s:%d" % (address, info["controller_port"])
+        self.cluster = "%s:%d" % (address, info["cluster_port"])
         self.ca_file = info["ca_file"]
 
     def _control(self, action, payload=None):
@@ -55,11 +57,14 @@ class Standin(object):
     def requests(self):
         return self._control("requests")
 
+    def set_resources(self, resources):
+        self._control("resources", {"resources": resources})
 
-@pytest.fixture(scope="session")
-def standin(tmp_path_factory):
+
+def start_standin(tmp_path_factory, *options):
+    """Starts a stand-in service; a generator that stops it when resumed."""
     state = tmp_path_factory.mktemp("standin")
-    proc = subprocess.Popen([sys.executable, STANDIN, "--state-dir", str(state)],
+    proc = subprocess.Popen([sys.executable, STANDIN, "--state-dir", str(state)] + list(options),
                             stdout=subprocess.PIPE, text=True)
     try:
         line = proc.stdout.readline()
@@ -69,6 +74,11 @@ def standin(tmp_path_factory):
     finally:
         proc.terminate()
         proc.wait(timeout=30)
+
+
+@pytest.fixture(scope="session")
+def standin(tmp_path_factory):
+    yield from start_standin(tmp_path_factory)
 
 
 class Result(object):

@@ -34,7 +34,7 @@ def _openssl(*args):
 
 
 def make_certificates(state_dir):
-    """Creates (once) a CA and a server certificate for 127.0.0.1 and localhost."""
+    """Creates (once) a CA and a server certificate for 127.0.0.1, ::1 and localhost."""
     ca_file = os.path.join(state_dir, "ca.pem")
     cert_file = os.path.join(state_dir, "server.pem")
     key_file = os.path.join(state_dir, "server.key")
@@ -50,7 +50,7 @@ def make_certificates(state_dir):
              "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     _openssl("req", *ec, "-keyout", key_file, "-out", csr, "-subj", "/CN=localhost")
     with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+        f.write("subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
                 "basicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature,keyEncipherment\n"
                 "extendedKeyUsage=serverAuth\n")
@@ -204,7 +204,7 @@ class Handler(BaseHTTPRequestHandler):
             with state.lock:
                 state.requests.append({
                     "service": self.server.role, "method": self.command, "path": parts.path,
-                    "query": parts.query, "headers": dict(self.headers.items()),
+                    "query": parts.query, "target": self.path, "headers": dict(self.headers.items()),
                     "body": body.decode("utf-8", "replace"),
                 })
                 reply = self._override(parts.path)
@@ -454,6 +454,8 @@ class Server(ThreadingHTTPServer):
     daemon_threads = True
 
     def __init__(self, address, role, state, context):
+        if ":" in address[0]:
+            self.address_family = socket.AF_INET6
         super().__init__(address, Handler)
         self.role = role
         self.state = state
@@ -471,7 +473,8 @@ def parse_options(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--state-dir", required=True,
                         help="directory for the CA and server certificate (created if missing)")
-    parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="address to listen on (127.0.0.1 or ::1)")
     parser.add_argument("--controller-port", type=int, default=0,
                         help="port of the resource controller (0: any free port)")
     parser.add_argument("--cluster-port", type=int, default=0,
