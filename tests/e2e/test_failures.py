@@ -3,7 +3,11 @@ process exit status."""
 
 import socket
 
-from conftest import BANNER, FAILED_SCRIPT
+import pytest
+
+from conftest import BANNER, FAILED_SCRIPT, Host, start_standin
+
+AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
 
 
 def closed_port():
@@ -31,12 +35,85 @@ def test_unknown_resource(host):
 
 
 def test_unexpected_script_exception_panics(host, standin):
-    host.write_settings({"resource_endpoint": "127.0.0.1:%d" % closed_port()})
-    result = host.run("user-list", "corvane-eu")
+    # A CPU count that is not a number is a fault the scripts do not expect.
+    standin.set_resources([{"name": "mongodb", "guid": "g-m", "region_id": "eu-gb"}])
+    result = host.run("cluster-create", "mongodb", "books", "admin", "Passw0rdA",
+                      env={"CPU_NUMBER": "two"})
     assert result.status == 0
     assert result.out == BANNER + "FAILED\nPython run exception, panic.\n\n"
     assert result.err.startswith("Traceback (most recent call last):\n")
-    assert "ConnectionError" in result.err.splitlines()[-1]
+    assert result.err.splitlines()[-1].startswith("ValueError: ")
+
+
+# Where the resource controller is said to be (None: the stand-in, whose CA is
+# then unknown), and the cause shown. A time-out is in the hostile-server suite.
+CONTROLLER_FAILURES = [
+    ("refused", lambda: "127.0.0.1:%d" % closed_port(), "connection refused"),
+    ("DNS", lambda: "no-such-host.invalid", "cannot resolve the host name"),
+    ("TLS", lambda: None, "certificate verify failed: unable to get local issuer certificate"),
+]
+
+
+@pytest.mark.parametrize("where, cause", [case[1:] for case in CONTROLLER_FAILURES],
+                         ids=[case[0] for case in CONTROLLER_FAILURES])
+def test_resource_controller_transport_failure(host, standin, where, cause):
+    endpoint = where()
+    env = None
+    if endpoint is None:
+        # Without REQUESTS_CA_BUNDLE the stand-in's CA is unknown.
+        endpoint, env = standin.controller, {"REQUESTS_CA_BUNDLE": None}
+    host.write_settings({"resource_endpoint": endpoint, "request_timeout": 2})
+    result = host.run("user-list", "corvane-eu", env=env)
+    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT), result
+    assert result.err == ("Cannot reach the resource controller at %s: %s\n"
+                          "Check \"resource_endpoint\" in %s and the network connection.\n"
+                          % (endpoint, cause, host.settings_file))
+
+
+def test_cluster_endpoint_rejects_the_token(host, standin):
+    standin.override(path="/api/v1/%s/clusters/cluster-eu-1/users" % standin.info["account"],
+                     status=401, json={"error": "expired"})
+    result = host.run("user-list", "corvane-eu")
+    assert (result.status, result.err) == (0, AUTH_FAILED)
+    assert result.out.endswith("\n\n" + FAILED_SCRIPT)
+
+
+DEEP = b'{"a": ' + b"[" * 100000 + b"]" * 100000 + b"}"
+SECONDS = "a number of seconds above 0 and at most 86400"
+
+
+@pytest.mark.parametrize("settings, message", [
+    (DEEP, "config file is not a valid json file\nFix or remove {}.\n"),
+    ({"request_timeout": 1e10}, 'Setting "request_timeout" in {} must be %s\n' % SECONDS),
+    ({"request_deadline": -1}, 'Setting "request_deadline" in {} must be %s\n' % SECONDS),
+    ({"resource_endpoint": {}},
+     'Setting "resource_endpoint" in {} must be a host name, optionally followed by ":port"\n'),
+], ids=["nested too deep", "time-out too long", "negative deadline", "endpoint an object"])
+def test_settings_that_cannot_be_used(host, standin, settings, message):
+    if isinstance(settings, bytes):
+        with open(host.settings_file, "wb") as f:
+            f.write(settings)
+    else:
+        host.write_settings(settings)
+    result = host.run("user-list", "corvane-eu")
+    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT), result
+    assert result.err == message.format(host.settings_file)
+    assert standin.requests() == []
+
+
+@pytest.fixture(scope="module")
+def standin_v6(tmp_path_factory):
+    yield from start_standin(tmp_path_factory, "--host", "::1")
+
+
+def test_ipv6_endpoints(tmp_path, standin_v6):
+    host = Host(tmp_path, standin_v6)
+    with open(host.settings_file) as f:
+        assert '"[::1]:' in f.read()
+    result = host.run("user-list", "corvane-eu")
+    assert result.status == 0, result
+    assert result.out.startswith(BANNER + "GET: https://%s/api/v1/" % standin_v6.cluster)
+    assert result.out.endswith("\nOK\n"), result
 
 
 def test_parser_error_ends_the_process_with_status_two(host):
@@ -57,7 +134,7 @@ def test_transport_failure_ends_the_process_with_status_one(host, standin):
     lines = result.out.split("\n")
     assert lines[:2] == [BANNER[:-1], "GET: https://127.0.0.1:%d/api/v1/%s/clusters/cluster-eu-1/users"
                          % (port, standin.info["account"])]
-    assert lines[3].startswith("Connection Error: ")
+    assert lines[3] == "Connection Error: 127.0.0.1:%d: connection refused" % port
     assert "OK" not in result.out and "FAILED" not in result.out
 
 
@@ -68,8 +145,8 @@ def test_certificate_verification_of_the_cluster_endpoint(host, standin):
                          "corvane_target_regions": {"eu-gb": standin.cluster}})
     result = host.run("user-list", "corvane-eu")
     assert result.status == 1, result
-    assert "Connection Error: " in result.out
-    assert "CERTIFICATE_VERIFY_FAILED" in result.out
+    assert ("\nConnection Error: %s: certificate verify failed: unable to get local issuer "
+            "certificate\n" % standin.cluster) in result.out
     assert "FAILED\n" not in result.out
 
 
@@ -77,5 +154,5 @@ def test_resource_controller_is_verified_against_the_system_trust(host):
     # Without REQUESTS_CA_BUNDLE the stand-in's CA is unknown to the lookup.
     result = host.run("user-list", "corvane-eu", env={"REQUESTS_CA_BUNDLE": None})
     assert result.status == 0
-    assert result.out == BANNER + "FAILED\nPython run exception, panic.\n\n"
-    assert "CERTIFICATE_VERIFY_FAILED" in result.err
+    assert result.out == BANNER + FAILED_SCRIPT
+    assert "certificate verify failed" in result.err

@@ -10,7 +10,7 @@ import pytest
 import requests
 
 from conftest import BANNER, FAILED_SCRIPT, pretty
-from hostile_server import STALL, HostileServer, http_answer
+from hostile_server import CONTINUE, FLOOD, STALL, TRICKLE, HostileServer, http_answer
 from secret_check import assert_no_secret
 
 TEN_MIB = 10 << 20
@@ -142,8 +142,9 @@ def test_raw_cluster_answer(host, standin, hostile, raw, out, err):
 # A server that stops sending: answer, and how the last line of output starts and ends.
 STALLS = [
     ("Content-Length larger than the body, connection left open",
-     http_answer(200, b'{"a": 1}', content_length=100), "Connection Error: ", "Read timed out."),
-    ("no answer at all", b"", "Connection Timeout ...", ""),
+     http_answer(200, b'{"a": 1}', content_length=100), "Connection Error: 127.0.0.1:",
+     ": timed out"),
+    ("no answer at all", b"", "Connection Timeout ... 127.0.0.1:", ": timed out"),
 ]
 COMMANDS = [["cluster-show", "corvane-eu"], ["log-get", "corvane-eu", INSTANCE, LOG_NAME]]
 
@@ -279,6 +280,60 @@ def test_stalled_controller_is_a_transport_failure(host, standin, hostile):
     hostile.answer(b"", STALL)
     use_controller(host, standin, hostile.address)
     result = host.run("cluster-show", "corvane-eu")
-    assert_ended_cleanly(result, host, standin, traceback=True)
-    assert (result.status, result.out) == (0, BANNER + "FAILED\nPython run exception, panic.\n\n")
-    assert result.err.splitlines()[-1].startswith("requests.exceptions.ReadTimeout: ")
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT)
+    assert result.err == ("Cannot reach the resource controller at %s: timed out\n"
+                          "Check \"resource_endpoint\" in %s and the network connection.\n"
+                          % (hostile.address, host.settings_file))
+
+
+# ------------------------------------------------ answers that never finish
+
+DEADLINE = 2
+TOO_LARGE = "The answer is larger than 64 MiB and was not read whole"
+# Answers that keep a request busy: the raw head, how it goes on, and the
+# cause shown ("{}" the deadline).
+ENDLESS = [
+    ("100 Continue every half second", b"HTTP/1.1 100 Continue\r\n\r\n", CONTINUE,
+     "no complete answer within {} seconds (request_deadline)"),
+    ("one byte every half second", http_answer(200, b"", content_length=1000), TRICKLE,
+     "no complete answer within {} seconds (request_deadline)"),
+    ("a body without end", http_answer(200, b"", content_length=1 << 40), FLOOD, TOO_LARGE),
+]
+
+
+def endless_settings(standin, controller, cluster):
+    return {"resource_endpoint": controller, "corvane_target_regions": {"eu-gb": cluster},
+            "ssl_verify": False, "request_timeout": STALL_TIMEOUT,
+            "request_deadline": DEADLINE}
+
+
+@pytest.mark.parametrize("raw, then, cause", [case[1:] for case in ENDLESS],
+                         ids=[case[0] for case in ENDLESS])
+def test_cluster_answer_that_never_finishes(host, standin, hostile, raw, then, cause):
+    hostile.answer(raw, then)
+    host.write_settings(endless_settings(standin, standin.controller, hostile.address))
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.err) == (1, ""), result
+    last = result.out.split("\n")[-2]
+    if cause == TOO_LARGE:
+        assert last == "Request exception: " + TOO_LARGE
+    else:
+        assert last == "Connection Timeout ... %s: %s" % (hostile.address, cause.format(DEADLINE))
+
+
+@pytest.mark.parametrize("raw, then, cause", [case[1:] for case in ENDLESS],
+                         ids=[case[0] for case in ENDLESS])
+def test_controller_answer_that_never_finishes(host, standin, hostile, raw, then, cause):
+    hostile.answer(raw, then)
+    host.write_settings(endless_settings(standin, hostile.address, standin.cluster))
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT)
+    if cause == TOO_LARGE:
+        assert result.err == NO_LIST.split("\n")[0] + "\n" + TOO_LARGE + "\n"
+    else:
+        assert result.err == ("Cannot reach the resource controller at %s: %s\n"
+                              "Check \"resource_endpoint\" in %s and the network connection.\n"
+                              % (hostile.address, cause.format(DEADLINE), host.settings_file))

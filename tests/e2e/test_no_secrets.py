@@ -60,8 +60,9 @@ CASES = [
      None, "error: unrecognized arguments: ********\n", [PASSWORD]),
     ("user password not decodable", ["user-create", "corvane-eu", "admin.carol", UNDECODABLE],
      None, "Cannot decode the parameter: ********", [PASSWORD]),
-    ("user password split at a comma", ["user-create", "corvane-eu", "admin.carol",
-                                        "Pw-Se,cret-4711"], None, RULE, ["Pw-Se,cret-4711"]),
+    ("user password holding a comma", ["user-create", "corvane-eu", "admin.carol",
+                                       "Pw-Se,cret-4711"], None, 'contains ","',
+     ["Pw-Se", "cret-4711"]),
     ("user endpoint unreachable", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
      unreachable_cluster, "Connection Error: ", [PASSWORD]),
     ("user endpoint rejects the token", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
@@ -86,7 +87,7 @@ CASES = [
     ("controller unreachable", ["user-list", "corvane-eu"],
      lambda host, standin: host.write_settings({"resource_endpoint":
                                                 "127.0.0.1:%d" % closed_port()}),
-     "ConnectionError", []),
+     "Cannot reach the resource controller", []),
 ]
 
 COMMANDS = [

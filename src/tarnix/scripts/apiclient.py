@@ -1,13 +1,17 @@
 """The REST client through which every command reaches a cluster-management endpoint."""
 
+import contextlib
 import hashlib
+import http.client
 import json
 import logging
 import os
 import re
 import signal
+import socket
 import ssl
 import sys
+import threading
 import time
 
 import requests
@@ -35,6 +39,160 @@ _DECIMAL = re.compile(r"[0-9]+")
 # Seconds a server may stay silent, while connecting or while answering, before
 # the request is given up; without a limit a stalled server stalls the command.
 DEFAULT_TIMEOUT = 60
+# Seconds a whole request may take, answer included, before it is given up; a
+# server that keeps sending "100 Continue" or one byte at a time never falls
+# silent long enough for the time-out above.
+DEFAULT_DEADLINE = 300
+# No real answer other than a log download comes near this; a larger one is
+# refused instead of filling the memory.
+ANSWER_LIMIT = 64 << 20
+ANSWER_BLOCK = 64 << 10
+
+
+class AnswerTooLarge(requests.exceptions.RequestException):
+    """An answer larger than ANSWER_LIMIT."""
+
+    def __init__(self):
+        super().__init__("The answer is larger than %d MiB and was not read whole"
+                         % (ANSWER_LIMIT >> 20))
+
+
+class DeadlineExceeded(requests.exceptions.Timeout):
+    """A request that took longer than its deadline as a whole."""
+
+    def __init__(self, seconds):
+        super().__init__("no complete answer within %g seconds (request_deadline)" % seconds)
+
+
+@contextlib.contextmanager
+def deadline(seconds):
+    """Raises DeadlineExceeded in the block once `seconds` have passed."""
+    # A timer signal interrupts even a read that keeps receiving bytes; signals
+    # reach only the main thread, elsewhere the block runs without a deadline.
+    if seconds is None or threading.current_thread() is not threading.main_thread():
+        yield
+        return
+
+    def expire(signum, frame):
+        raise DeadlineExceeded(seconds)
+
+    previous = signal.signal(signal.SIGALRM, expire)
+    signal.setitimer(signal.ITIMER_REAL, seconds)
+    try:
+        yield
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+
+
+class _Session(requests.Session):
+    """A session that sends only what each request carries."""
+
+    def __init__(self):
+        super().__init__()
+        # Proxies and REQUESTS_CA_BUNDLE still come from the environment, but
+        # ~/.netrc credentials must not replace or join the token: an auth of
+        # the session's own keeps the library from looking them up.
+        self.auth = _no_added_credentials
+
+    def get_redirect_target(self, resp):
+        # A redirect would carry the token (and a new user's password) to
+        # wherever it points; a 3xx is an answer like any other.
+        return None
+
+
+def _no_added_credentials(request):
+    return request
+
+
+def new_session(verify=True):
+    """The session every request of the scripts goes through; `verify` False checks no certificate."""
+    session = _Session()
+    if verify is False:
+        session.mount("https://", _UnverifiedAdapter())
+        # The user switched verification off on purpose; a warning on every
+        # request would only bury the answer.
+        urllib3.disable_warnings(urllib3.exceptions.InsecureRequestWarning)
+    return session
+
+
+def header_safe(value):
+    """Whether `value` can be sent as a header value as it stands."""
+    try:
+        value.encode("latin-1")
+        requests.utils.check_header_validity(("x", value))
+    except (UnicodeError, requests.exceptions.InvalidHeader):
+        return False
+    return not any(c in value for c in "\r\n\0")
+
+
+def _causes(error):
+    """`error` and every error it wraps or was raised from, outermost first."""
+    found, todo = [], [error]
+    while todo:
+        e = todo.pop(0)
+        if not isinstance(e, BaseException) or any(e is f for f in found):
+            continue
+        found.append(e)
+        todo += [getattr(e, "reason", None), e.__cause__, e.__context__]
+        todo += [a for a in e.args if isinstance(a, BaseException)]
+    return found
+
+
+# Kinds of transport failure, most telling first, and how each is put in words.
+_CAUSES = (
+    (DeadlineExceeded, str),
+    (AnswerTooLarge, str),
+    (ssl.SSLCertVerificationError,
+     lambda e: "certificate verify failed: %s" % (e.verify_message or e.reason)),
+    (ssl.SSLError, lambda e: "TLS failure: %s" % (e.reason or e.strerror or e)),
+    (socket.gaierror, lambda e: "cannot resolve the host name"),
+    (ConnectionRefusedError, lambda e: "connection refused"),
+    (ConnectionResetError, lambda e: "connection reset by the server"),
+    (http.client.RemoteDisconnected,
+     lambda e: "the server closed the connection without an answer"),
+    (TimeoutError, lambda e: "timed out"),
+    (http.client.IncompleteRead, lambda e: "the answer was cut short"),
+)
+# Asked only when no socket error says more: urllib3 counts a failed connection
+# among its time-outs.
+_LAST_CAUSES = (
+    (urllib3.exceptions.TimeoutError, lambda e: "timed out"),
+    (requests.exceptions.Timeout, lambda e: "timed out"),
+)
+
+
+def transport_cause(error):
+    """The cause of a transport failure in a few words, without the library's wrapping."""
+    causes = _causes(error)
+    for kind, text in _CAUSES:
+        for e in causes:
+            if isinstance(e, kind):
+                return text(e)
+    for e in causes:
+        if isinstance(e, OSError) and e.strerror:
+            return e.strerror[:1].lower() + e.strerror[1:]
+    for kind, text in _LAST_CAUSES:
+        for e in causes:
+            if isinstance(e, kind):
+                return text(e)
+    # Whatever else: the innermost error's own words.
+    innermost = causes[-1]
+    return str(innermost) or type(innermost).__name__
+
+
+def read_answer(response):
+    """Reads the body of a streamed `response` into it, at most ANSWER_LIMIT bytes."""
+    if response._content is not False:
+        return
+    blocks, size = [], 0
+    for block in response.iter_content(ANSWER_BLOCK):
+        size += len(block)
+        if size > ANSWER_LIMIT:
+            response.close()
+            raise AnswerTooLarge()
+        blocks.append(block)
+    response._content = b"".join(blocks)
 
 
 def _unverified_context():
@@ -68,6 +226,7 @@ def answer_text(response):
     """The body of `response` as text; a body that names no charset is read as UTF-8."""
     # Left to itself the library guesses the charset from the whole body, which
     # takes seconds per MiB; JSON is UTF-8, and so is nearly every error page.
+    read_answer(response)
     if response.encoding is None:
         response.encoding = "utf-8"
     return response.text
@@ -88,6 +247,10 @@ def _shown_payload(data):
         return json.dumps(mask_passwords(json.loads(data)))
     except ValueError:
         return data
+
+
+class _IncompleteAnswer(requests.exceptions.RequestException):
+    """An answer whose body ended before its announced length."""
 
 
 class _Bar(object):
@@ -177,9 +340,10 @@ class APIClient(object):
     """Sends the requests of the cluster operations and decodes their answers."""
 
     def __init__(self, ip, port, userid, pem_file, iam_token, environ=None, stdout=None,
-                 timeout=DEFAULT_TIMEOUT):
+                 timeout=DEFAULT_TIMEOUT, request_deadline=DEFAULT_DEADLINE):
         environ = os.environ if environ is None else environ
         self._timeout = timeout
+        self._deadline = request_deadline
         self._ip = ip
         self._port = port
         self._userid = userid
@@ -189,12 +353,7 @@ class APIClient(object):
         self._stdout = stdout
         self._headers = {}
         self._set_token(iam_token)
-        self._session = requests.Session()
-        if self._ssl_verify is False:
-            self._session.mount("https://", _UnverifiedAdapter())
-            # The user switched verification off on purpose; a warning on every
-            # request would only bury the answer.
-            urllib3.disable_warnings(urllib3.exceptions.InsecureRequestWarning)
+        self._session = new_session(self._ssl_verify is not False)
 
     def _set_token(self, iam_token):
         self._headers["content-type"] = "application/json"
@@ -224,17 +383,20 @@ class APIClient(object):
     def _auth_request(self, method, url, data):
         triple = self._request(method, url, self._headers, data)
         if triple[0].status_code == 401:
-            raise Exception(AUTH_FAILED)
+            raise CorvaneException(AUTH_FAILED)
         return triple
 
     def _request(self, method, url, headers, data):
         try:
-            response = self._session.request(method, url, headers=headers, data=data,
-                                             verify=self._ssl_verify, timeout=self._timeout)
+            with deadline(self._deadline):
+                response = self._session.request(method, url, headers=headers, data=data,
+                                                 verify=self._ssl_verify, timeout=self._timeout,
+                                                 stream=True)
+                read_answer(response)
             missing = _missing_bytes(response)
             if missing:
                 # The library accepts a body cut short; a truncated answer must not pass.
-                raise requests.exceptions.RequestException(
+                raise _IncompleteAnswer(
                     "Incomplete answer: %d of %d announced bytes are missing"
                     % (missing, missing + response.raw.tell()))
             return self._get_data(response)
@@ -245,12 +407,21 @@ class APIClient(object):
         out = self._out()
         if bar is not None and bar.drawn:
             out.write("\n")
+        where = "%s:%s" % (self._ip, self._port)
+        # The library may wrap a deadline that struck mid-read in an error of its own.
+        error = next((e for e in _causes(error) if isinstance(e, DeadlineExceeded)), error)
         if isinstance(error, requests.exceptions.Timeout):
-            out.write("Connection Timeout ...\n")
-        elif isinstance(error, requests.exceptions.ConnectionError):
-            out.write("Connection Error: %s\n" % error)
-        elif isinstance(error, requests.exceptions.RequestException):
+            out.write("Connection Timeout ... %s: %s\n" % (where, transport_cause(error)))
+        elif isinstance(error, (requests.exceptions.ConnectionError,
+                                # A streamed body raises urllib3's errors unwrapped.
+                                urllib3.exceptions.ReadTimeoutError,
+                                urllib3.exceptions.ProtocolError)):
+            out.write("Connection Error: %s: %s\n" % (where, transport_cause(error)))
+        elif isinstance(error, (AnswerTooLarge, _IncompleteAnswer)):
             out.write("Request exception: %s\n" % error)
+        elif isinstance(error, (requests.exceptions.RequestException,
+                                urllib3.exceptions.HTTPError)):
+            out.write("Request exception: %s: %s\n" % (where, transport_cause(error)))
         else:
             out.write("%s\n" % error)
         out.flush()

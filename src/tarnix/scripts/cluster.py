@@ -18,24 +18,33 @@ PASSWORD_RULE = (
 
 def segment(value):
     """`value` as exactly one URL path segment, so a name never changes which path is called."""
-    if value in (".", ".."):
-        return value.replace(".", "%2E")
+    # No encoding keeps a dot segment on the wire: the library decodes %2E and
+    # drops the segment, and an empty one is no name either.
+    if value in ("", ".", ".."):
+        raise CorvaneException('Parameter Error: a name in a request path may not be empty, '
+                               '"." or ".."')
     return quote(value, safe="")
 
 
-def password_accepted(password, user_name):
-    """Whether `password` satisfies the password rule for `user_name`."""
+def password_accepted(password, user_name, received=None):
+    """Whether `password` satisfies the password rule for `user_name`.
+
+    `received` is the password's bytes as they came, when its text was decoded
+    from another encoding; the length counts those bytes.
+    """
     first_line = password.split("\n", 1)[0]
+    if received is None:
+        received = password.encode("utf-8", "surrogateescape")
     return (user_name not in first_line
             and any("0" <= c <= "9" for c in first_line)
             and any("A" <= c <= "Z" for c in first_line)
             and any("a" <= c <= "z" for c in first_line)
-            and len(first_line.encode("utf-8", "surrogateescape")) >= 8)
+            and len(received.split(b"\n", 1)[0]) >= 8)
 
 
-def check_password(password, user_name):
+def check_password(password, user_name, received=None):
     """Raises the password rule text when `password` breaks it."""
-    if not password_accepted(password, user_name):
+    if not password_accepted(password, user_name, received):
         raise CorvaneException(PASSWORD_RULE)
 
 
@@ -51,11 +60,12 @@ class Clusters(object):
         environ = os.environ if self._environ is None else self._environ
         return environ.get(name, default)
 
-    def create_cluster(self, db_type, cluster_name, admin_name, admin_password):
+    def create_cluster(self, db_type, cluster_name, admin_name, admin_password,
+                       received_password=None):
         if db_type not in DB_TYPES:
             raise ValueError('"%s" is not a valid database type of "mongodb" and "postgresql"'
                              % db_type)
-        check_password(admin_password, admin_name)
+        check_password(admin_password, admin_name, received_password)
         resource = {
             "cpu": int(self._env("CPU_NUMBER", "2")),
             "memory": self._env("MEMORY_SIZE", "4gb"),
@@ -103,12 +113,12 @@ class Clusters(object):
     def _users(self, cluster_id):
         return "/api/v1/{userid}/clusters/%s/users" % segment(cluster_id)
 
-    def create_user(self, cluster_id, user, password, db_list):
+    def create_user(self, cluster_id, user, password, db_list, received_password=None):
         auth_db = None
         name = user
         if "." in user:
             auth_db, name = user.split(".", 1)
-        check_password(password, name)
+        check_password(password, name, received_password)
         payload = {"name": name, "password": password}
         if db_list:
             payload["databases"] = list(db_list)

@@ -28,7 +28,8 @@ def arg(*args, **kwargs):
 def do_cluster_create(res, args):
     """ Create a cluster """
     return res.clusters.create_cluster(args.db_type, args.cluster_name, args.admin_name,
-                                       args.admin_password)
+                                       args.admin_password,
+                                       getattr(args, "received_password", None))
 
 
 @arg('cluster_id', metavar='<cluster_id>', type=str,
@@ -124,7 +125,8 @@ def do_log_list(res, args):
      help="Name list of the access database, optional.")
 def do_user_create(res, args):
     """ Create a database user """
-    return res.clusters.create_user(args.cluster_id, args.user, args.password, args.db_list)
+    return res.clusters.create_user(args.cluster_id, args.user, args.password, args.db_list,
+                                    getattr(args, "received_password", None))
 
 
 @arg('cluster_id', metavar='<cluster_id>', type=str,

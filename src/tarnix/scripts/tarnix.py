@@ -5,11 +5,13 @@ import functools
 import json
 import re
 import sys
-from urllib.parse import quote
+from urllib.parse import quote, unquote
 
 import requests
 
-from apiclient import DEFAULT_TIMEOUT, APIClient, answer_text, parse_json
+from apiclient import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, APIClient, AnswerTooLarge,
+                       answer_text, deadline, header_safe, new_session, parse_json,
+                       transport_cause)
 from exception import CorvaneException
 import service
 import corvane_resource as resource
@@ -47,6 +49,28 @@ _USER_FORMAT = "must be auth_db.user_name."
 # Command -> index of its password among the arguments, which no message may quote.
 PASSWORD_ARGUMENTS = {"user-create": 3, "cluster-create": 4}
 PASSWORD_SHOWN = "********"
+
+# Command -> (index, name) of the arguments that become a segment of the request
+# path. Empty, "." and ".." (also percent-encoded) would name another path
+# than the one printed: the library drops dot segments before sending.
+PATH_ARGUMENTS = {
+    "instance-start": ((2, "instance_id"),),
+    "instance-stop": ((2, "instance_id"),),
+    "instance-restart": ((2, "instance_id"),),
+    "log-list": ((2, "instance_id"),),
+    "log-get": ((2, "instance_id"), (3, "log_file_name")),
+    "user-show": ((2, "auth_db.user_name"),),
+    "user-delete": ((2, "auth_db.user_name"),),
+    "database-delete": ((2, "database_name"),),
+    # The resource name, sent as the cluster id; left empty it is refused
+    # after the lookup like any empty resource name.
+    "cluster-delete": ((1, "cluster_id"),),
+}
+_NO_SEGMENTS = ("", ".", "..")
+
+# Settings given in seconds, with their defaults; a day is the most either takes.
+SECONDS_SETTINGS = (("request_timeout", DEFAULT_TIMEOUT), ("request_deadline", DEFAULT_DEADLINE))
+MAX_SECONDS = 24 * 60 * 60
 
 _LONE_SURROGATE = re.compile("[\ud800-\udfff]")
 
@@ -155,6 +179,30 @@ class _Parser(argparse.ArgumentParser):
         super().error(message)
 
 
+def split_endpoint(endpoint):
+    """(host, port) of an endpoint "host:port", "host", "[v6 address]:port" or "[v6 address]"."""
+    if endpoint.startswith("[") and "]" in endpoint:
+        # The brackets stay: the host goes into a URL as it stands.
+        end = endpoint.index("]") + 1
+        host, rest = endpoint[:end], endpoint[end:]
+        port = rest[1:] if rest.startswith(":") else ""
+    else:
+        parts = endpoint.split(":")
+        host, port = parts[0], parts[1] if len(parts) > 1 else ""
+    return host, port or DEFAULT_ENDPOINT_PORT
+
+
+def check_path_arguments(argv):
+    """Raises when an argument that goes into the request path cannot be one segment."""
+    for index, name in PATH_ARGUMENTS.get(argv[0], ()):
+        if index >= len(argv) or (index == 1 and argv[index] == ""):
+            continue
+        if argv[index] in _NO_SEGMENTS or unquote(argv[index]) in _NO_SEGMENTS:
+            raise CorvaneException(
+                'Parameter Error: %s may not be empty, "." or ".." '
+                '(nor such a name percent-encoded)' % name)
+
+
 def _password_of(argv):
     """The password argument of a command that takes one, as a tuple of at most one text."""
     index = PASSWORD_ARGUMENTS.get(argv[0])
@@ -176,6 +224,8 @@ class ClientShell(object):
         self.nb_args = pass_args.split(",")
         self.config_file = {}
         self.request_timeout = DEFAULT_TIMEOUT
+        self.request_deadline = DEFAULT_DEADLINE
+        self.received_args = list(self.nb_args)
         self.subcommands = {}
         self.parser = None
         self._stdout = stdout
@@ -199,6 +249,7 @@ class ClientShell(object):
             argv[index] = text
         self.nb_args = list(argv)
         self.check_too_few_argument(2)
+        check_path_arguments(argv)
         host, port, cluster_id = self.get_cluster_info_from_service()
 
         command = self.nb_args[0]
@@ -213,6 +264,12 @@ class ClientShell(object):
 
         self.parser = self.get_parser(argv)
         args = self.parser.parse_args(argv)
+        password_index = PASSWORD_ARGUMENTS.get(command)
+        if password_index is not None and password_index < len(self.received_args):
+            # The password rule counts the bytes as they were received, not
+            # those of the text a GB18030 argument stands for.
+            args.received_password = self.received_args[password_index].encode(
+                "utf-8", "surrogateescape")
 
         ssl_verify = self.plugin_dir + "/cert.pem"
         if self.config_file.get("ssl_verify") is False:
@@ -222,7 +279,7 @@ class ClientShell(object):
         if len(token_words) < 2:
             raise CorvaneException(AUTH_FAILED)
         client = APIClient(host, port, self.account_id, ssl_verify, token_words[1],
-                           timeout=self.request_timeout)
+                           timeout=self.request_timeout, request_deadline=self.request_deadline)
         response, parsed, message = args.func(resource.Resource(client, region), args)
         self._print_outcome(response, parsed, message)
 
@@ -230,7 +287,8 @@ class ClientShell(object):
         if parsed:
             message = pretty_json(parsed)
         status = response.status_code
-        if not message and status < 400:
+        # A redirect is not followed, so it fails like an error even without a body.
+        if not message and status < 300:
             return
         if status in (200, 202):
             self._out().write("%d\n%s\n" % (status, message))
@@ -271,33 +329,55 @@ class ClientShell(object):
             data = None
         config = {}
         if data is not None:
+            invalid = "%s\nFix or remove %s." % (CONFIG_INVALID, self.config_file_name)
             try:
-                config = json.loads(data)
+                config = parse_json(data)
             except ValueError:
-                raise CorvaneException(CONFIG_INVALID) from None
+                raise CorvaneException(invalid) from None
             if not isinstance(config, dict):
-                raise CorvaneException(CONFIG_INVALID)
-        config.setdefault("resource_endpoint", DEFAULT_RESOURCE_ENDPOINT)
+                raise CorvaneException(invalid)
+        endpoint = config.setdefault("resource_endpoint", DEFAULT_RESOURCE_ENDPOINT)
+        if not isinstance(endpoint, str) or not endpoint:
+            self._setting_error("resource_endpoint",
+                                'a host name, optionally followed by ":port"')
         regions = config.setdefault("corvane_target_regions", {})
         if not isinstance(regions, dict):
-            raise CorvaneException(
-                "config file: \"corvane_target_regions\" must be an object of region endpoints")
+            self._setting_error("corvane_target_regions", "an object of region endpoints")
         for region, endpoint in DEFAULT_REGIONS:
             regions.setdefault(region, endpoint)
         config.setdefault("ssl_verify", True)
-        timeout = config.get("request_timeout", DEFAULT_TIMEOUT)
-        if isinstance(timeout, bool) or not isinstance(timeout, (int, float)) or \
-                not 0 < timeout < float("inf"):
-            raise CorvaneException(
-                "config file: \"request_timeout\" must be a positive number of seconds")
-        self.request_timeout = timeout
+        for name, default in SECONDS_SETTINGS:
+            seconds = config.get(name, default)
+            if isinstance(seconds, bool) or not isinstance(seconds, (int, float)) or \
+                    not 0 < seconds <= MAX_SECONDS:
+                self._setting_error(name, "a number of seconds above 0 and at most %d"
+                                    % MAX_SECONDS)
+            setattr(self, name, seconds)
         self.config_file = config
 
+    def _setting_error(self, name, what):
+        raise CorvaneException('Setting "%s" in %s must be %s' % (name, self.config_file_name, what))
+
     def _resource_instances(self):
+        if not header_safe(self.iam_token):
+            # A stored token that cannot be sent is as good as none; its text
+            # is not shown.
+            raise CorvaneException(AUTH_FAILED)
+        endpoint = self.config_file["resource_endpoint"]
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
-            self.config_file["resource_endpoint"], quote(self.resource_group_id, safe=""))
-        response = requests.get(url, headers={"Authorization": self.iam_token},
-                                timeout=self.request_timeout)
+            endpoint, quote(self.resource_group_id, safe=""))
+        try:
+            with deadline(self.request_deadline):
+                response = new_session().get(url, headers={"Authorization": self.iam_token},
+                                             timeout=self.request_timeout, stream=True)
+                answer_text(response)
+        except AnswerTooLarge as e:
+            raise CorvaneException("%s\n%s" % (RESOURCE_INFO_FAILED, e)) from None
+        except requests.exceptions.RequestException as e:
+            raise CorvaneException(
+                "Cannot reach the resource controller at %s: %s\n"
+                "Check \"resource_endpoint\" in %s and the network connection."
+                % (endpoint, transport_cause(e), self.config_file_name)) from None
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
         if response.status_code != 200:
@@ -333,9 +413,8 @@ class ClientShell(object):
         if not endpoint or not isinstance(endpoint, str):
             raise CorvaneException("Service %s has invalid region %s"
                                    % (name, "" if region is None else region))
-        parts = endpoint.split(":")
-        port = parts[1] if len(parts) > 1 else DEFAULT_ENDPOINT_PORT
-        return parts[0], port, cluster_id
+        host, port = split_endpoint(endpoint)
+        return host, port, cluster_id
 
     def get_parser(self, argv):
         # A password that looks like an option would otherwise be quoted as unrecognised.

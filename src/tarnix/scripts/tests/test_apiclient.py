@@ -38,10 +38,8 @@ def test_answer_by_status(run, standin, answer, code, out, err):
 def test_unauthorised_cluster_request(run, standin):
     standin.override(standin.api(SHOW), status=401, json={"error": "expired"})
     result = run("cluster-show", "corvane-eu")
-    assert result.code == 3
-    assert result.err.startswith("Traceback")
-    assert result.err.endswith(
-        "Exception: Can not authenticate user, please re-login using 'nb login'\n")
+    assert result.code == 2
+    assert result.err == "Can not authenticate user, please re-login using 'nb login'\n"
     assert result.out == request_line(standin)
 
 
@@ -74,8 +72,8 @@ def test_certificate_verification(run, standin, ssl_verify, env, passes):
         assert result.code == 1
         lines = result.out.split("\n")
         assert lines[:2] == [request_line(standin).split("\n")[0], ""]
-        assert lines[2].startswith("Connection Error: ")
-        assert "CERTIFICATE_VERIFY_FAILED" in lines[2]
+        assert lines[2] == ("Connection Error: %s: certificate verify failed: unable to get"
+                            " local issuer certificate" % standin.cluster)
         assert lines[3:] == [""]
 
 

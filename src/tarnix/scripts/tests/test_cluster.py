@@ -63,6 +63,16 @@ def test_password_rule(password, user, accepted):
     assert cluster.password_accepted(password, user) is accepted
 
 
+@pytest.mark.parametrize("password, accepted", [
+    ("Abcd1\u4e2d", False),        # seven bytes received, eight in UTF-8
+    ("Abcde1\u4e2d", True),
+    ("Abcd1\u4e2d\nxx", False),    # only the first line counts
+])
+def test_password_length_counts_the_bytes_received(password, accepted):
+    received = password.encode("gb18030")
+    assert cluster.password_accepted(password, "bob", received) is accepted
+
+
 def test_password_refusal_text_and_nothing_sent(client):
     with pytest.raises(CorvaneException) as raised:
         clusters(client).create_user("c1", "admin.bob", "weak", [])
@@ -135,13 +145,19 @@ def test_cluster_creation_checks_the_admin_password(client):
 @pytest.mark.parametrize("value, encoded", [
     ("plain-name_1.log~", "plain-name_1.log~"),
     ("a/../b", "a%2F..%2Fb"),
-    ("..", "%2E%2E"),
-    (".", "%2E"),
+    ("%2E%2E", "%252E%252E"),
+    ("...", "..."),
     ("{x} y?#%", "%7Bx%7D%20y%3F%23%25"),
     ("ü", "%C3%BC"),
 ])
 def test_path_segment(value, encoded):
     assert cluster.segment(value) == encoded
+
+
+@pytest.mark.parametrize("value", ["", ".", ".."])
+def test_path_segment_that_cannot_be_sent(value):
+    with pytest.raises(CorvaneException):
+        cluster.segment(value)
 
 
 def test_user_operations_keep_the_whole_user_argument(client):

@@ -124,7 +124,9 @@ def test_gb18030_argument_is_used_as_its_text(run, standin):
 def test_invalid_settings_file(run, standin, raw):
     run.write_config(raw=raw)
     result = run("cluster-show", "corvane-eu", config=None)
-    assert (result.code, result.err) == (2, "config file is not a valid json file\n")
+    assert (result.code, result.err) == (
+        2, "config file is not a valid json file\nFix or remove %s/config.json.\n"
+        % run.plugin_dir)
     assert standin.requests() == []
 
 
@@ -233,8 +235,9 @@ def test_region_endpoint_without_port_uses_https_default(tmp_path):
 def test_controller_verifies_against_the_default_trust_store(run):
     del run.env["REQUESTS_CA_BUNDLE"]
     result = run("cluster-show", "corvane-eu")
-    assert result.code == 3
-    assert "CERTIFICATE_VERIFY_FAILED" in result.err
+    assert result.code == 2
+    assert result.err.startswith("Cannot reach the resource controller at %s: certificate verify"
+                                 " failed: " % run.standin.controller)
 
 
 def test_version_goes_to_stderr(run):
