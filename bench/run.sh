@@ -23,6 +23,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel 2 --target corvane-cli corvane_bridge corvane_curl >/dev/null
+(cd "$root" && cmake --preset release -B "$build" >/dev/null)
+cmake --build "$build" --parallel 2 --target corvane-cli >/dev/null
 exec /usr/bin/python3 "$root/bench/run.py" "$build/bin"

@@ -70,3 +70,28 @@ ${table}  };
   add_library(${target} STATIC ${sources} ${all_cpp})
   target_include_directories(${target} PUBLIC ${gen_dir} ${PROJECT_SOURCE_DIR}/src)
 endfunction()
+
+# corvane_module_image(<target> MODULE <module-target> NAMESPACE <ns>)
+#
+# Carries the run-time module <module-target>, stripped, inside whatever links
+# <target>: corvane_embed of the stripped copy, with the module's file name
+# (corvane_bridge.so -> <ns>::corvane_bridge_so()). The module itself is still
+# built as a file for the tests that load it by path.
+function(corvane_module_image target)
+  cmake_parse_arguments(ARG "" "MODULE;NAMESPACE" "" ${ARGN})
+  set(image ${CMAKE_CURRENT_BINARY_DIR}/${target}_stripped/${ARG_MODULE}.so)
+  if(CMAKE_STRIP)
+    set(copy ${CMAKE_STRIP} --strip-unneeded -o ${image} $<TARGET_FILE:${ARG_MODULE}>)
+  else()
+    set(copy ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${ARG_MODULE}> ${image})
+  endif()
+  add_custom_command(
+    OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}_stripped
+    COMMAND ${copy}
+    DEPENDS ${ARG_MODULE}
+    COMMENT "Stripping ${ARG_MODULE} to carry it inside the program"
+    VERBATIM)
+  corvane_embed(${target} NAMESPACE ${ARG_NAMESPACE} FILES ${ARG_MODULE}.so=${image}
+                DEPENDS ${image})
+endfunction()

@@ -1,8 +1,13 @@
 # Helpers shared by every subsystem's CMakeLists.
 
-# Warnings are errors on our own code only.
+# Our own code is built with warnings on; they stop the build only when asked
+# (CORVANE_WERROR, on in CI and tools/test.sh): another compiler's new or false
+# warning must not break a user's build.
 function(corvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # corvane_library(<name> SOURCES ... [DEPS ...])

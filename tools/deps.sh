@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests and the demo need.
+# Usage: tools/deps.sh [--runtime]
+#   --runtime  only what building and running the program needs (no tests)
 # Idempotent: prints nothing and touches nothing when all are present.
 set -euo pipefail
 
@@ -9,9 +11,14 @@ packages=(
   nlohmann-json3-dev                         # JSON parsing
   libcurl4-openssl-dev                       # REST transport
   zlib1g-dev libicu-dev                      # catalogue decompression, Unicode facts
-  libgtest-dev libgmock-dev python3-pytest   # tests
-  openssl                                    # throw-away CA for the local stand-in service
 )
+if [ "${1:-}" != "--runtime" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev python3-pytest # tests
+    openssl                                  # throw-away CA for the local stand-in service
+    binutils                                 # readelf, for the install tests
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
-# Usage: tools/test.sh [--sanitize] [build-dir]
-#   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer
-#               (default build dir build-sanitize)
+# Usage: tools/test.sh [--sanitize | --release] [build-dir]
+#   (none)      the dev preset: RelWithDebInfo, warnings as errors (build/)
+#   --sanitize  AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
+#   --release   the Release configuration packagers build, with the tests
+#               (build-release-tests/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-sanitize=OFF
-if [ "${1:-}" = "--sanitize" ]; then
-  sanitize=ON
-  shift
-fi
+preset=dev
 default_build=$root/build
-[ "$sanitize" = ON ] && default_build=$root/build-sanitize
+case "${1:-}" in
+  --sanitize) preset=sanitize; default_build=$root/build-sanitize; shift ;;
+  --release) preset=release-tests; default_build=$root/build-release-tests; shift ;;
+esac
 build=${1:-$default_build}
 
 "$root/tools/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=$sanitize >/dev/null
+cd "$root"
+cmake --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build"
 cd "$build"
-if [ "$sanitize" = ON ]; then
+if [ "$preset" = sanitize ]; then
   # The embedded interpreter keeps memory until the process ends by design;
   # leak reports from it would drown ours.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

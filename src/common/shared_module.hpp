@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "common/error.hpp"
 
@@ -20,6 +21,19 @@ class SharedModule {
 
   /// Loads `file_name` from the program's own directory.
   static Result<SharedModule> OpenBesideProgram(const std::string& file_name);
+
+  /// Loads a module carried inside the program: from memory where the system
+  /// allows it, else from a private temporary file in `spill_dir` (removed
+  /// once loaded). On failure the error carries the loader's reason.
+  static Result<SharedModule> OpenImage(const std::string& name, std::string_view image,
+                                        const std::string& spill_dir);
+
+  /// The first way of OpenImage: an anonymous memory file.
+  static Result<SharedModule> OpenFromMemory(const std::string& name, std::string_view image);
+
+  /// The second way of OpenImage: a temporary file only this user can read.
+  static Result<SharedModule> OpenFromPrivateFile(const std::string& name, std::string_view image,
+                                                  const std::string& spill_dir);
 
   SharedModule() = default;
 

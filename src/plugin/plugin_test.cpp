@@ -37,9 +37,11 @@ TEST(PluginCommandTest, FullNames) {
   EXPECT_EQ(bare.FullName(), "user-list");
   EXPECT_EQ(bare.FullNames(), (std::vector<std::string>{"user-list"}));
 
+  // The texts are built before they are assigned: GCC 12 at -O3 takes the
+  // assignment of a short literal here for a read of uninitialised bytes.
   Command padded;
-  padded.Namespace = " corvane";
-  padded.Name = "x\t";
+  padded.Namespace = std::string(" corvane");
+  padded.Name = std::string("x\t");
   EXPECT_EQ(padded.FullName(), "corvane x");
 }
 

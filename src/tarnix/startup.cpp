@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/rest/http_client.hpp"
+#include "embedded/tarnix_curl_image.hpp"
 #include "i18n/i18n.hpp"
 #include "nimbra/configuration/config_helpers/config_helpers.hpp"
 #include "nimbra/terminal/color.hpp"
@@ -65,6 +67,7 @@ void InitStartup() {
   i18n::Init();
   terminal::Init();
   config_helpers::InitLocations();
+  rest::SetTransportModuleImage(image::corvane_curl_so().text(), config_helpers::NimbraTmpDir());
 }
 
 int ExitStatus() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }

@@ -1,51 +1,88 @@
-"""The installed program: where cmake --install puts it, and what it does
-when its interpreter bridge module is missing."""
+"""The installed program: one file, where cmake --install puts it, and that it
+runs alone, loading the modules it carries only when they are needed."""
 
 import os
+import shutil
 import subprocess
 
 import pytest
 
-from conftest import BANNER, PLUGIN_NAME, REINSTALL
+from conftest import BANNER, CLI, PLUGIN_NAME, Host
 from test_metadata import golden_metadata
 
 BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR")
-INSTALL_DIR = os.environ.get("CORVANE_PLUGIN_INSTALL_DIR")
 
 
-@pytest.fixture
-def installed(tmp_path):
-    if not BUILD_DIR or not INSTALL_DIR:
-        pytest.skip("run through ctest, which names the build and install directories")
-    destdir = tmp_path / "destdir"
-    env = dict(os.environ, DESTDIR=str(destdir))
-    subprocess.run(["cmake", "--install", BUILD_DIR], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
-    return str(destdir) + INSTALL_DIR
+def install(tmp_path, *options, env=None):
+    if not BUILD_DIR:
+        pytest.skip("run through ctest, which names the build directory")
+    home = tmp_path / "home"
+    home.mkdir(exist_ok=True)
+    install_env = {k: v for k, v in os.environ.items() if k not in ("NIMBRA_HOME", "DESTDIR")}
+    install_env.update(HOME=str(home), **(env or {}))
+    subprocess.run(["cmake", "--install", BUILD_DIR] + list(options), env=install_env,
+                   check=True, stdout=subprocess.DEVNULL)
+    return home
 
 
-def test_install_places_the_program_beside_its_modules(installed):
-    assert sorted(os.listdir(installed)) == [PLUGIN_NAME, "corvane_bridge.so",
-                                             "corvane_curl.so"]
-    assert os.access(os.path.join(installed, PLUGIN_NAME), os.X_OK)
+def files_below(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root)
+                  for d, _, files in os.walk(root) for f in files)
 
 
-def test_missing_bridge_module(installed, host, standin):
-    os.remove(os.path.join(installed, "corvane_bridge.so"))
-    cli = os.path.join(installed, PLUGIN_NAME)
+def is_stripped(path):
+    sections = subprocess.run(["readelf", "-S", "-W", path], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout
+    return ".symtab" not in sections and ".debug_info" not in sections
 
-    metadata = subprocess.run([cli, "SendMetadata"], env=host.env(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=True)
-    assert metadata.stdout == golden_metadata()
-    assert metadata.stderr == b""
 
-    host.cli = cli
+@pytest.mark.parametrize("nimbra_home", [None, "elsewhere"])
+def test_install_puts_one_file_where_the_host_looks(tmp_path, nimbra_home):
+    env = {}
+    if nimbra_home is not None:
+        env["NIMBRA_HOME"] = str(tmp_path / nimbra_home)
+    home = install(tmp_path, env=env)
+    base = tmp_path / nimbra_home if nimbra_home is not None else home
+    assert files_below(tmp_path) == sorted(
+        [os.path.relpath(os.path.join(base, ".nimbra", "plugins", PLUGIN_NAME, PLUGIN_NAME),
+                         tmp_path)])
+
+
+def test_install_honours_a_prefix_and_strips_when_asked(tmp_path):
+    prefix = tmp_path / "prefix"
+    install(tmp_path, "--prefix", str(prefix), "--strip")
+    assert files_below(prefix) == ["bin/" + PLUGIN_NAME]
+    program = str(prefix / "bin" / PLUGIN_NAME)
+    assert os.access(program, os.X_OK)
+    assert is_stripped(program)
+    assert os.listdir(tmp_path / "home") == []
+
+
+def test_program_alone_in_an_empty_folder_runs_commands(tmp_path, host, standin):
+    alone = tmp_path / "alone"
+    alone.mkdir()
+    shutil.copy2(CLI, alone)
+    host.cli = str(alone / PLUGIN_NAME)
     result = host.run("user-list", "corvane-eu")
-    assert result.status == 0
-    assert result.out == BANNER + "FAILED\n" + REINSTALL + "\n\n"
-    # One line with the loader's reason.
-    assert result.err.count("\n") == 1 and result.err.endswith("\n")
-    assert "corvane_bridge.so" in result.err
-    # Nothing reached the scripts.
-    assert standin.requests() == []
-    assert not os.path.exists(os.path.join(host.plugin_dir, "cert.pem"))
+    assert (result.status, result.err) == (0, "")
+    assert result.out.startswith(BANNER + "GET: ") and result.out.endswith("OK\n")
+    result = host.run("log-get", "corvane-eu", "cluster-eu-1-0", "mongod.log")
+    assert result.status == 0, result
+    assert result.out.endswith("mongod.log saved [1080/1080]\n")
+    assert os.listdir(alone) == [PLUGIN_NAME]
+
+
+def test_metadata_loads_no_module(tmp_path):
+    host = Host(tmp_path, None)
+    result = host.run("SendMetadata", env={"LD_DEBUG": "files"})
+    assert result.out.encode() == golden_metadata()
+    assert "/proc/self/fd/" not in result.err
+    assert "libpython" not in result.err and "libcurl" not in result.err
+
+
+def test_command_loads_the_bridge_but_not_the_transport(host):
+    result = host.run("user-list", "corvane-eu", env={"LD_DEBUG": "files"})
+    assert result.out.endswith("OK\n"), result
+    assert "file=/proc/self/fd/" in result.err
+    assert "libpython" in result.err
+    assert "libcurl" not in result.err

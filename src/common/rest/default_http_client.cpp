@@ -16,6 +16,25 @@ std::string& ConfiguredPath() {
   return path;
 }
 
+struct ModuleImage {
+  std::string_view bytes;
+  std::string spill_dir;
+};
+
+ModuleImage& ConfiguredImage() {
+  static ModuleImage image;
+  return image;
+}
+
+common::Result<common::SharedModule> OpenConfigured(const std::string& path) {
+  if (!path.empty()) return common::SharedModule::Open(path);
+  const ModuleImage& image = ConfiguredImage();
+  if (!image.bytes.empty()) {
+    return common::SharedModule::OpenImage(kTransportModuleName, image.bytes, image.spill_dir);
+  }
+  return common::SharedModule::OpenBesideProgram(kTransportModuleName);
+}
+
 // Forwards to the transport of the module, which it loads on first use.
 class ModuleClient : public HTTPClient {
  public:
@@ -33,9 +52,7 @@ class ModuleClient : public HTTPClient {
     if (client_ != nullptr) return {client_, {}};
     // A failed load is tried again on the next request: the cause (a
     // missing file, a missing libcurl) may have been repaired meanwhile.
-    const std::string& path = path_.empty() ? ConfiguredPath() : path_;
-    auto module = path.empty() ? common::SharedModule::OpenBesideProgram(kTransportModuleName)
-                               : common::SharedModule::Open(path);
+    auto module = OpenConfigured(path_.empty() ? ConfiguredPath() : path_);
     if (module.err) return {nullptr, Failure(module.err)};
     auto entry = module.value.Symbol(kNewHTTPClientSymbol);
     if (entry.err) return {nullptr, Failure(entry.err)};
@@ -67,6 +84,11 @@ std::shared_ptr<HTTPClient> NewModuleHTTPClient(std::string path) {
 void SetTransportModulePath(std::string path) {
   std::lock_guard<std::mutex> lock(LoadMutex());
   ConfiguredPath() = std::move(path);
+}
+
+void SetTransportModuleImage(std::string_view image, std::string spill_dir) {
+  std::lock_guard<std::mutex> lock(LoadMutex());
+  ConfiguredImage() = {image, std::move(spill_dir)};
 }
 
 }  // namespace rest

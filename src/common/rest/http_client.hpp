@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "common/error.hpp"
@@ -54,13 +55,19 @@ std::shared_ptr<HTTPClient> DefaultHTTPClient();
 /// request (empty: where the default transport looks).
 std::shared_ptr<HTTPClient> NewModuleHTTPClient(std::string path);
 
-/// The file name of the transport module, looked for beside the program.
+/// The file name of the transport module, looked for beside the program
+/// when the program carries no image of it.
 inline constexpr const char kTransportModuleName[] = "corvane_curl.so";
 
 /// Loads the transport from `path` instead of beside the program. For
 /// programs that do not live beside the module, such as tests; takes effect
 /// until the module has been loaded.
 void SetTransportModulePath(std::string path);
+
+/// Loads the transport from the module's bytes carried inside the program
+/// (`image`, which must outlive the process), unpacking it into `spill_dir`
+/// where it cannot be loaded from memory. A path set as above wins.
+void SetTransportModuleImage(std::string_view image, std::string spill_dir);
 
 /// The C entry of the transport module: its transport, owned by the module;
 /// null when libcurl cannot be initialised.

@@ -1,6 +1,8 @@
 #include "tarnix/bridge/bridge_loader.hpp"
 
 #include "common/shared_module.hpp"
+#include "embedded/tarnix_bridge_image.hpp"
+#include "nimbra/configuration/config_helpers/config_helpers.hpp"
 
 namespace tarnix {
 namespace {
@@ -22,7 +24,9 @@ common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_to
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args) {
   static const common::Result<GetClientPropertyFunc> entry =
-      EntryOf(common::SharedModule::OpenBesideProgram(kBridgeModuleFile));
+      EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile,
+                                              image::corvane_bridge_so().text(),
+                                              config_helpers::NimbraTmpDir()));
   if (entry.err) return {0, entry.err};
   return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};
 }

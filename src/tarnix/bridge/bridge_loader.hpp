@@ -6,14 +6,14 @@
 
 namespace tarnix {
 
-/// File name of the interpreter bridge module, installed beside the program.
+/// File name of the interpreter bridge module, which the program carries.
 inline constexpr char kBridgeModuleFile[] = "corvane_bridge.so";
 
 /// The GetClientProperty of the bridge module at `path`, or the loader's reason.
 common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path);
 
-/// Runs the scripts through the bridge beside the program (loaded on first use):
-/// its result code, or the loader's reason when the module cannot be loaded.
+/// Runs the scripts through the bridge the program carries (loaded on first
+/// use): its result code, or the loader's reason when it cannot be loaded.
 common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args);

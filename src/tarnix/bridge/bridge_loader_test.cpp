@@ -62,12 +62,17 @@ TEST(BridgeLoader, ModuleWithoutEntryIsRefused) {
       << entry.err.Message();
 }
 
-TEST(BridgeLoader, NoModuleBesideProgramIsAnError) {
-  // This test program does not sit beside the module.
-  const auto result = GetClientProperty("/tmp", "", "", "", "");
-  ASSERT_TRUE(result.err);
-  EXPECT_NE(result.err.Message().find(kBridgeModuleFile), std::string::npos)
-      << result.err.Message();
+TEST(BridgeLoader, CarriedModuleRunsWithoutAFileBesideTheProgram) {
+  // This test program does not sit beside the module: it loads the copy it carries.
+  TempDir dir;
+  const ChildResult r = RunInChild([&] {
+    const auto result = GetClientProperty(dir.path().c_str(), "Bearer t", "a", "g", "cluster-show");
+    return result.err ? 1 : kReturned + result.value;
+  });
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.status, kReturned + 2) << r.err;
+  EXPECT_EQ(r.err, "Too few argument\n");
+  EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "cert.pem"));
 }
 
 TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
