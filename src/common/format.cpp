@@ -2,6 +2,8 @@
 
 #include "common/utf8.hpp"
 
+#include <unicode/uchar.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -16,6 +18,16 @@ void AppendHex(std::string& out, const char* prefix, unsigned value, int digits)
   char buf[16];
   std::snprintf(buf, sizeof buf, "%s%0*x", prefix, digits, value);
   out += buf;
+}
+
+// Letters, marks, numbers, punctuation and symbols; of the separators only
+// the ASCII blank. Everything else (other blanks, line and paragraph
+// separators, control and format characters, private use, unassigned) is
+// shown escaped, so that a quoted text shows what it really holds.
+bool IsPrintable(char32_t cp) {
+  if (cp == ' ') return true;
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(cp));
+  return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK)) != 0;
 }
 
 void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
@@ -37,12 +49,11 @@ void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
   }
   if (cp < 0x20 || cp == 0x7F) {
     AppendHex(out, "\\x", cp, 2);
-  } else if (cp >= 0x80 && cp < 0xA0) {
-    AppendHex(out, "\\u", cp, 4);
   } else if (cp < 0x80) {
     out += static_cast<char>(cp);
+  } else if (!IsPrintable(cp)) {
+    AppendHex(out, cp < 0x10000 ? "\\u" : "\\U", cp, cp < 0x10000 ? 4 : 8);
   } else {
-    // Printable non-ASCII characters are kept as they are.
     AppendUtf8(out, cp);
   }
 }
@@ -145,7 +156,9 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
 }
 
 std::string ShortestFloat(double value, bool single_precision) {
-  return FormatShortest(value, {.single_precision = single_precision});
+  // Go's %v: %g with the shortest digits, which switches to the exponent
+  // form from the sixth power of ten on.
+  return FormatShortest(value, {.max_exponent = 6, .single_precision = single_precision});
 }
 
 std::string ShortestFixed(double value) {
@@ -240,6 +253,11 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
     out += "%!(EXTRA ";
     for (bool first = true; next != args.end(); ++next, first = false) {
       if (!first) out += ", ";
+      // A nil has no type to name.
+      if (next->kind() == FormatArg::Kind::kNil) {
+        out += "<nil>";
+        continue;
+      }
       out += next->type_name();
       out += '=';
       out += DefaultText(*next);

@@ -79,15 +79,17 @@ struct FloatLayout {
 /// Not-finite values give "NaN", "+Inf" and "-Inf".
 std::string FormatShortest(double value, const FloatLayout& layout);
 
-/// A float in the shortest form that reads back to the same value, with an
-/// exponent only below 1e-4 or from 1e21 on ("3", "0.5", "1e+21", "+Inf").
+/// A float as %v prints it: the shortest digits that read back to the same
+/// value, with an exponent below 1e-4 and from 1e6 on ("3", "0.5", "1e+06",
+/// "1.234567895e+08", "+Inf").
 std::string ShortestFloat(double value, bool single_precision = false);
 
 /// The shortest digits that read back to the same value, never with an
 /// exponent ("12345678901234567000", "0.000001").
 std::string ShortestFixed(double value);
 
-/// A text in double quotes with Go's escapes (\n, \t, \", \\, \x.. for invalid bytes, ...).
+/// A text in double quotes with Go's escapes (\n, \t, \", \\, \x.. for invalid bytes,
+/// \u.... and \U........ for characters that are not printable).
 std::string Quote(std::string_view text);
 
 }  // namespace common

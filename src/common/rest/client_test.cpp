@@ -289,12 +289,14 @@ TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {
       NewRequest(server_->URL("/a b\x01")).Query("q", "1"),
       NewRequest(server_->URL("/")).Set("X-Split", "v\r\nX-Forged: 1"),
       NewRequest(server_->URL("/")).Add("Bad Name", "v"),
+      NewRequest(server_->URL("/%zz")),
   };
   const char* want[] = {
       "Invalid JSON request: json: unsupported value: +Inf",
       "net/url: invalid control character in URL",
       "net/http: invalid header field value for \"X-Split\"",
       "net/http: invalid header field name \"Bad name\"",
+      "invalid URL escape \"%zz\"",
   };
   for (size_t i = 0; i < std::size(bad); ++i) {
     auto r = NewClient().Do(bad[i]);

@@ -3,6 +3,7 @@
 #include "common/format.hpp"
 #include "common/json_write.hpp"
 #include "common/rest/multipart.hpp"
+#include "common/rest/url_parse.hpp"
 
 namespace rest {
 
@@ -83,6 +84,11 @@ common::Error Request::BuildMultipart(HTTPRequest& out) const {
 common::Result<HTTPRequest> Request::Build() const {
   common::Result<HTTPRequest> r;
   HTTPRequest& out = r.value;
+  // A URL that does not parse is the caller's error, not the transport's.
+  if (auto err = CheckURL(rawUrl_)) {
+    r.err = err;
+    return r;
+  }
   auto url = MergeQuery(rawUrl_, queryParams_);
   if (url.err) {
     r.err = url.err;

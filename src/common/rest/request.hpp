@@ -51,7 +51,8 @@ class Request {
   /// Sets a body sent as the JSON encoding of `value`.
   Request& Body(nlohmann::ordered_json value);
 
-  /// The request as the transport sends it: query merged into the URL, then
+  /// The request as the transport sends it, or the parse error of a URL
+  /// that does not parse (see CheckURL): query merged into the URL, then
   /// a multipart body when there are files, else a form body when there are
   /// fields, else the custom body.
   common::Result<HTTPRequest> Build() const;

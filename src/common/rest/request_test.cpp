@@ -69,6 +69,36 @@ TEST(Request, MethodAndURL) {
   EXPECT_TRUE(bad.err);
 }
 
+// A URL that does not parse never reaches the transport: the build step
+// refuses it with the parse error.
+TEST(Request, URLThatDoesNotParseIsRefused) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"://bad", "parse \"://bad\": missing protocol scheme"},
+      {"http://[::1", "parse \"http://[::1\": missing ']' in host"},
+      {"http://[::1]x/", "parse \"http://[::1]x/\": invalid port \"x\" after host"},
+      {"http://h:port/", "parse \"http://h:port/\": invalid port \":port\" after host"},
+      {"http://h/%zz", "parse \"http://h/%zz\": invalid URL escape \"%zz\""},
+      {"http://h/a%2", "parse \"http://h/a%2\": invalid URL escape \"%2\""},
+      {"http://h/#%x1", "parse \"http://h/#%x1\": invalid URL escape \"%x1\""},
+      {"http://h%zz/", "parse \"http://h%zz/\": invalid URL escape \"%zz\""},
+      {"http://h{/", "parse \"http://h{/\": invalid character \"{\" in host name"},
+      {"http://a b@h/", "parse \"http://a b@h/\": net/url: invalid userinfo"},
+      {"http://u:%zz@h/", "parse \"http://u:%zz@h/\": invalid URL escape \"%zz\""},
+      {"1a:b/c", "parse \"1a:b/c\": first path segment in URL cannot contain colon"},
+      {"http://h/\x01", "parse \"http://h/\\x01\": net/url: invalid control character in URL"},
+  };
+  for (const auto& [url, want] : refused) {
+    auto built = NewRequest(url).Build();
+    EXPECT_EQ(built.err.Message(), want) << url;
+  }
+  const char* accepted[] = {
+      "http://h/",           "https://h:8443/a%2Fb?x=%zz", "http://[::1]:20000/p",
+      "http://u:p@h/",       "http://h:/",                 "/relative/path",
+      "mailto:x@y",          "http://h/a b",               "http://[fe80::1%25eth0]/",
+  };
+  for (const char* url : accepted) EXPECT_FALSE(NewRequest(url).Build().err) << url;
+}
+
 TEST(Request, FormBodyIsSortedAndPlusForBlank) {
   auto req = PostRequest("http://h/")
                  .Set("Content-Type", "text/plain")

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "common/error.hpp"
+
+namespace rest {
+
+/// Checks that `rawUrl` parses as a URL the way the host's HTTP client reads
+/// one (scheme, authority, port, %-escapes in the user, host, path and
+/// fragment); the error quotes the URL: `parse "://x": missing protocol scheme`.
+common::Error CheckURL(const std::string& rawUrl);
+
+}  // namespace rest
