@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <charconv>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,10 @@ inline constexpr json_write::Options kPrettySorted{.pretty = true,
                                                    .key_order = json_write::KeyOrder::kSorted};
 
 /// Reads a JSON document the way the host CLI's reader takes it: bytes that
-/// are not UTF-8 become U+FFFD, and more than 10000 nested levels are refused.
+/// are not UTF-8 and escapes of lone surrogates become U+FFFD; a number
+/// beyond the float range and "-0" are kept as written (see
+/// json_write::NumberLiteral); anything after the document but blanks (a NUL
+/// byte included) and more than 10000 nested levels are refused.
 common::Result<Json> Parse(std::string_view bytes);
 
 namespace detail {
@@ -194,7 +198,16 @@ void DecodeValue(const Json& j, T& out, std::string_view field, Failure& failure
     static_assert(Integer<T>, "a field of a record must be text, bool, integer, list or record");
     // Fractions, exponents and values out of range are refused, not rounded.
     constexpr std::string_view type = std::is_signed_v<T> ? "int64" : "uint64";
-    if (j.type() == Json::value_t::number_integer) {
+    // A number kept as written ("-0") counts when its text is a whole
+    // number in range; "-0" is no unsigned one.
+    if (const auto literal = json_write::AsNumberLiteral(j); !literal.empty()) {
+      T v{};
+      const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), v);
+      if (ec == std::errc() && end == literal.data() + literal.size()) {
+        out = v;
+        return;
+      }
+    } else if (j.type() == Json::value_t::number_integer) {
       const auto v = j.get<std::int64_t>();
       if (std::in_range<T>(v)) {
         out = static_cast<T>(v);

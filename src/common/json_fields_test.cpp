@@ -200,3 +200,80 @@ TEST(JsonFields, ParseTakesInvalidUtf8AsReplacementAndLimitsDepth) {
 
 }  // namespace
 }  // namespace json_fields
+
+namespace json_fields {
+namespace {
+
+// What the host's reader accepts must read, and what it keeps must write back
+// byte for byte through a generic object.
+TEST(JsonFields, ValuesTheHostAcceptsReadAndWriteBack) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    std::string written;  // compact form after a read
+  };
+  const Case cases[] = {
+      {"lone high surrogate", R"({"a":"x\ud800y"})", "{\"a\":\"x\uFFFDy\"}"},
+      {"lone low surrogate", R"({"a":"\udc00"})", "{\"a\":\"\uFFFD\"}"},
+      {"high then a letter escape", R"({"a":"\ud800\u0041"})", "{\"a\":\"\uFFFDA\"}"},
+      {"two highs", R"({"a":"\ud800\ud800"})", "{\"a\":\"\uFFFD\uFFFD\"}"},
+      {"surrogate in a key", R"({"\udfff":1})", "{\"\uFFFD\":1}"},
+      {"a real pair stays", R"({"a":"\ud83d\ude00"})", "{\"a\":\"\U0001F600\"}"},
+      {"escaped backslash is no escape", R"({"a":"\\ud800"})", R"({"a":"\\ud800"})"},
+      {"huge float", R"({"a":1e400})", R"({"a":1e400})"},
+      {"huge negative float", R"({"a":-1.5E+999,"b":[2e308]})", R"({"a":-1.5E+999,"b":[2e308]})"},
+      {"huge integer", "{\"a\":1" + std::string(400, '0') + "}",
+       "{\"a\":1" + std::string(400, '0') + "}"},
+      {"negative zero", R"({"a":-0,"b":[-0]})", R"({"a":-0,"b":[-0]})"},
+      {"negative zero float", R"({"a":-0.0})", R"({"a":-0})"},
+      {"ordinary numbers", R"({"a":1,"b":-2,"c":0.5,"d":1e400,"e":3})",
+       R"({"a":1,"b":-2,"c":0.5,"d":1e400,"e":3})"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = Parse(c.doc);
+    ASSERT_FALSE(parsed.err) << c.name << ": " << parsed.err.Message();
+    EXPECT_EQ(json_write::ToString(parsed.value), c.written) << c.name;
+  }
+}
+
+TEST(JsonFields, KnownFieldsStillRefuseWhatTheyCannotHold) {
+  struct Case {
+    const char* doc;
+    const char* error;  // empty: decodes
+  };
+  const Case cases[] = {
+      {R"({"Count":-0})", ""},
+      {R"({"Size":-0})", "json: cannot unmarshal number -0 into field Size of type uint64"},
+      {R"({"Count":1e400})", "json: cannot unmarshal number 1e400 into field Count of type int64"},
+      {R"({"Text":-1e400})", "json: cannot unmarshal number -1e400 into field Text of type string"},
+      {R"({"Unknown":1e400,"Text":"\ud800"})", ""},
+  };
+  for (const auto& c : cases) {
+    Outer o;
+    o.Count = 7;
+    EXPECT_EQ(Unmarshal(c.doc, o).Message(), c.error) << c.doc;
+  }
+  Outer o;
+  ASSERT_FALSE(Unmarshal(R"({"Count":-0,"Text":"\ud800"})", o));
+  EXPECT_EQ(o.Count, 0);
+  EXPECT_EQ(o.Text, "\uFFFD");
+}
+
+// The host refuses anything after the document, a NUL byte included; a NUL
+// used to end the text early and hide the rest.
+TEST(JsonFields, AnythingButBlanksAfterTheDocumentIsRefused) {
+  const std::string refused[] = {
+      std::string("{}\0", 3),
+      std::string("{\"a\":1}\0garbage", 15),
+      std::string("{\"a\":1}\n\0", 9),
+      std::string("{\"a\":\0}", 7),
+      std::string("\0{}", 3),
+      "{} x",
+      "{}{}",
+  };
+  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).err) << testing::PrintToString(doc);
+  EXPECT_FALSE(Parse("{}\n\t \r\n").err);
+}
+
+}  // namespace
+}  // namespace json_fields

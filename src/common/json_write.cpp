@@ -94,6 +94,10 @@ class Writer {
         AppendString(out_, v.get_ref<const std::string&>());
         return true;
       case Json::value_t::binary:
+        if (const auto literal = AsNumberLiteral(v); !literal.empty()) {
+          out_ += literal;
+          return true;
+        }
         error_ = common::Error("json: unsupported type: binary");
         return false;
       case Json::value_t::array:
@@ -140,6 +144,17 @@ class Writer {
 };
 
 }  // namespace
+
+Json NumberLiteral(std::string_view text) {
+  return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kNumberLiteralSubtype);
+}
+
+std::string_view AsNumberLiteral(const Json& value) {
+  if (!value.is_binary()) return {};
+  const auto& bytes = value.get_binary();
+  if (!bytes.has_subtype() || bytes.subtype() != kNumberLiteralSubtype) return {};
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 void AppendString(std::string& out, std::string_view s) {
   out += '"';

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,17 @@ struct Options {
   bool pretty = false;
   KeyOrder key_order = KeyOrder::kAsStored;
 };
+
+/// A number kept exactly as a file wrote it, where a float cannot hold it as
+/// the host reads it ("1e400", "-0"): a binary value of this subtype whose
+/// bytes are the literal. The writer puts the literal back as it was.
+inline constexpr std::uint64_t kNumberLiteralSubtype = 0x6e;
+
+/// The value standing for the number literal `text`.
+nlohmann::ordered_json NumberLiteral(std::string_view text);
+
+/// The literal of a value made by NumberLiteral; empty for any other value.
+std::string_view AsNumberLiteral(const nlohmann::ordered_json& value);
 
 /// Serialises `value` the way the host CLI's own files and messages are written:
 /// "<", ">" and "&" as \u003c \u003e \u0026, U+2028 and U+2029 escaped, \n \r \t

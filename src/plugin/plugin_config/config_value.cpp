@@ -1,6 +1,7 @@
 #include "plugin/plugin_config/config_value.hpp"
 
 #include "common/format.hpp"
+#include "common/json_write.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -148,6 +149,8 @@ std::string KindName(const ConfigValue& value) {
     case ConfigValue::value_t::object:
       return "map[string]interface {}";
     case ConfigValue::value_t::binary:
+      // A number beyond the float range, kept as the file wrote it.
+      if (!json_write::AsNumberLiteral(value).empty()) return "json.Number";
       return "[]uint8";
     case ConfigValue::value_t::null:
     case ConfigValue::value_t::discarded:

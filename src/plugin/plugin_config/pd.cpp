@@ -1,14 +1,22 @@
 #include "plugin/plugin_config/pd.hpp"
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "common/json_fields.hpp"
 #include "common/json_write.hpp"
 
 namespace plugin {
 namespace {
 
-// Numbers in the file are read as 64-bit floats, whatever their notation.
+// Numbers in the file are read as 64-bit floats, whatever their notation;
+// one beyond the float range stays as it was written.
 void NumbersToFloat(ConfigValue& value) {
-  if (value.is_number_integer()) {
+  if (const auto literal = json_write::AsNumberLiteral(value); !literal.empty()) {
+    const double v = std::strtod(std::string(literal).c_str(), nullptr);
+    if (std::isfinite(v)) value = v;  // "-0"
+  } else if (value.is_number_integer()) {
     value = value.is_number_unsigned() ? static_cast<double>(value.get<uint64_t>())
                                        : static_cast<double>(value.get<int64_t>());
   } else if (value.is_structured()) {

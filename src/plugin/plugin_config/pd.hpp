@@ -18,7 +18,8 @@ class pd : public configuration::DataInterface {
 
   /// The whole map as the file's bytes; fails on a number that is not finite.
   common::Result<std::string> Marshal() override;
-  /// Merges the object in `bytes` into the map, every number as a 64-bit float.
+  /// Merges the object in `bytes` into the map, every number as a 64-bit
+  /// float but one beyond the float range, which is kept as written.
   common::Error Unmarshal(std::string_view bytes) override;
 };
 

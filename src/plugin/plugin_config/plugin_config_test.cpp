@@ -1,6 +1,8 @@
 #include "plugin/plugin_config/plugin_config.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -298,6 +300,28 @@ TEST_F(PluginConfigFile, UndecodableFileIsReplacedByTheEmptyData) {
     EXPECT_FALSE(c->Exists("a")) << broken;
     EXPECT_EQ(Read(), "{}") << broken;
   }
+}
+
+// A lone surrogate reads as U+FFFD; a number beyond the float range and
+// "-0" are written back as they were.
+TEST_F(PluginConfigFile, ValuesTheHostAcceptsDoNotMakeTheFileUndecodable) {
+  Write(R"({"s": "a\ud800b", "big": 1e400, "list": [-2E+999, -0], "z": -0})");
+  auto c = loadPluginConfigFromPath(path_);
+  EXPECT_EQ(c->GetString("s").value, "a\uFFFDb");
+  EXPECT_TRUE(std::signbit(c->GetFloat("z").value));
+  EXPECT_TRUE(c->GetFloat("big").err);
+  ASSERT_FALSE(c->Set("m", 1));
+  EXPECT_EQ(Read(),
+            "{\n"
+            "  \"big\": 1e400,\n"
+            "  \"list\": [\n"
+            "    -2E+999,\n"
+            "    -0\n"
+            "  ],\n"
+            "  \"m\": 1,\n"
+            "  \"s\": \"a\uFFFDb\",\n"
+            "  \"z\": -0\n"
+            "}");
 }
 
 TEST_F(PluginConfigFile, SavesTheWholeMapSortedWithTwoSpaceIndent) {
