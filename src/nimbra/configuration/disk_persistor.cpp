@@ -5,32 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
 
 #include "common/file_helpers/file_helpers.hpp"
+#include "common/file_helpers/replace_file.hpp"
 
 namespace configuration {
 namespace {
-
-// "open /a/b: permission denied", in the lower-case style of the host's messages.
-common::Error SystemError(const char* op, const std::string& path, int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
-      !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  }
-  common::ErrorKind kind = common::ErrorKind::kGeneric;
-  if (err == EACCES || err == EPERM) kind = common::ErrorKind::kPermissionDenied;
-  if (err == ENOENT) kind = common::ErrorKind::kNotExist;
-  return common::Error(std::string(op) + " " + path + ": " + reason, kind);
-}
 
 // Creates `dir` and its missing parents with `mode`; an existing directory is success.
 common::Error MakeDirs(const std::string& dir, mode_t mode) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? common::Error() : SystemError("mkdir", dir, ENOTDIR);
+    return S_ISDIR(st.st_mode) ? common::Error()
+                               : file_helpers::SystemError("mkdir", dir, ENOTDIR);
   }
   const std::string parent = file_helpers::Dir(dir);
   if (parent != dir && parent != "." && parent != "/") {
@@ -40,29 +31,19 @@ common::Error MakeDirs(const std::string& dir, mode_t mode) {
     const int saved = errno;
     // Another process may have made it meanwhile.
     if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return SystemError("mkdir", dir, saved);
+    return file_helpers::SystemError("mkdir", dir, saved);
   }
   return {};
 }
 
-common::Result<std::string> ReadAll(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, SystemError("open", path, errno)};
-  std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return {{}, SystemError("read", path, saved)};
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return {std::move(bytes), {}};
+// "20240601T120000Z": the current UTC time, for the name of a kept copy.
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
+  return buf;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -78,85 +59,73 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Rewrites an existing file in place: the fallback for a directory in which
-// no temporary file may be created while the file itself may be written.
-common::Error WriteInPlace(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return SystemError("open", path, errno);
-  if (!WriteAll(fd, bytes)) {
-    const int saved = errno;
-    ::close(fd);
-    return SystemError("write", path, saved);
-  }
-  if (::close(fd) != 0) return SystemError("write", path, errno);
-  return {};
-}
-
-common::Error ReplaceFile(const std::string& path, const std::string& bytes) {
-  // A link is kept: the file it names is replaced.
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
+// Writes `bytes` to a new file "<path>.damaged-<UTC time>" (0600, never over
+// an existing one: a second copy within the same second gets "-2", ...).
+common::Result<std::string> KeepCopy(const std::string& path, const std::string& bytes) {
+  const std::string stem = path + ".damaged-" + UtcStamp();
+  for (int n = 1; n < 100; ++n) {
+    const std::string copy = n == 1 ? stem : stem + "-" + std::to_string(n);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {{}, file_helpers::SystemError("open", copy, errno)};
     }
-  }
-  mode_t mode = 0600;
-  const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (exists) mode = st.st_mode & 07777;
-
-  // Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
-  // "." + std::string + "...".
-  std::string temp_name = ".";
-  temp_name += file_helpers::Base(target);
-  temp_name += ".tmp-XXXXXX";
-  std::string temp = file_helpers::Join({file_helpers::Dir(target), temp_name});
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const int saved = errno;
-    if (exists && (saved == EACCES || saved == EPERM)) return WriteInPlace(target, bytes);
-    return SystemError("open", path, saved);
+    if (::close(fd) != 0 || !written) {
+      ::unlink(copy.c_str());
+      return {{}, file_helpers::SystemError("write", copy, written ? errno : saved)};
+    }
+    return {copy, {}};
   }
-  auto fail = [&](const char* op, int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return SystemError(op, path, err);
-  };
-  if (::fchmod(fd, mode) != 0) return fail("chmod", errno);
-  if (!WriteAll(fd, bytes)) return fail("write", errno);
-  if (::fsync(fd) != 0) return fail("write", errno);
-  if (::close(fd) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    return SystemError("write", path, saved);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    return SystemError("rename", path, saved);
-  }
-  return {};
+  return {{}, file_helpers::SystemError("open", stem, EEXIST)};
 }
 
 }  // namespace
 
+DiskPersistor::DiskPersistor(std::string filePath)
+    : filePath_(std::move(filePath)),
+      // Long enough for the host to finish writing a small file in place.
+      pause_([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }) {}
+
 bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
 
 common::Error DiskPersistor::Load(DataInterface& data) {
-  common::Error result = MakeDirs(file_helpers::Dir(filePath_), 0700);
-  if (!result) {
-    auto bytes = ReadAll(filePath_);
-    result = bytes.err ? bytes.err : data.Unmarshal(bytes.value);
+  if (auto err = MakeDirs(file_helpers::Dir(filePath_), 0700)) {
+    if (err.Kind() == common::ErrorKind::kPermissionDenied) return err;
+    return Save(data);
   }
-  if (!result || result.Kind() == common::ErrorKind::kPermissionDenied) return result;
+  auto bytes = file_helpers::ReadRegularFile(filePath_);
+  // The host writes its files in place: an empty file may be one it has
+  // just cut and not yet written.
+  if (!bytes.err && bytes.value.empty()) {
+    pause_();
+    bytes = file_helpers::ReadRegularFile(filePath_);
+  }
+  if (bytes.err) {
+    // Only a missing file is made anew; one that cannot be read (no
+    // access, not a regular file) is left as it is.
+    if (bytes.err.Kind() != common::ErrorKind::kNotExist) return bytes.err;
+    return Save(data);
+  }
+  if (!data.Unmarshal(bytes.value)) return {};
+  // The repair replaces the file: what it held is kept first, and a file
+  // that cannot be kept is not replaced. The decoder's reason stays unsaid:
+  // it may quote the file, and the file holds the user's tokens.
+  if (!bytes.value.empty()) {
+    auto copy = KeepCopy(filePath_, bytes.value);
+    if (copy.err) return copy.err;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s could not be decoded and was reset; its content was kept in %s\n",
+                 filePath_.c_str(), copy.value.c_str());
+  }
   return Save(data);
 }
 
 common::Error DiskPersistor::Save(DataInterface& data) {
   auto bytes = data.Marshal();
   if (bytes.err) return bytes.err;
-  return ReplaceFile(filePath_, bytes.value);
+  return file_helpers::ReplaceFile(filePath_, bytes.value);
 }
 
 }  // namespace configuration

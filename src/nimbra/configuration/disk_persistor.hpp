@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "nimbra/configuration/persistor.hpp"
@@ -9,26 +10,34 @@ namespace configuration {
 class DiskPersistor : public Persistor {
  public:
   /// A persistor for the file at `filePath`.
-  explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
+  explicit DiskPersistor(std::string filePath);
 
   /// Whether anything exists at the path (a directory counts).
   bool Exists() override;
   /// Creates the containing directory (0700) and decodes the file into
-  /// `data`. A permission failure is returned as it is; any other failure
-  /// (missing file, bytes that do not decode) is repaired by saving `data` as
-  /// it now stands, and the result of that save is returned.
+  /// `data`; an empty file is read a second time after a short pause. A
+  /// missing file or bytes that do not decode are repaired by saving `data`
+  /// as it now stands, and the result of that save is returned; before a
+  /// file that is not empty is replaced, its bytes are kept beside it as
+  /// "<name>.damaged-<UTC time>" (0600) and one line on standard error says
+  /// so; when no copy can be made, the error is returned and nothing is
+  /// replaced. A file that cannot be read (no access, not a regular file)
+  /// gives the error and is left alone.
   common::Error Load(DataInterface& data) override;
-  /// Replaces the file with `data`'s bytes. The bytes go to a temporary file
-  /// beside the target that is then renamed over it, so the file holds the
-  /// old or the new content, never a part. An existing file keeps its mode, a
-  /// new one gets 0600. No directory is created.
+  /// Replaces the file with `data`'s bytes (file_helpers::ReplaceFile): the
+  /// old or the new content, never a part; mode, owner and group kept; only
+  /// a regular file is replaced. No directory is created.
   common::Error Save(DataInterface& data) override;
 
   /// The file's path.
   const std::string& FilePath() const { return filePath_; }
 
+  /// Replaces the short sleep between the two reads of an empty file.
+  void SetPauseBeforeRereading(std::function<void()> pause) { pause_ = std::move(pause); }
+
  private:
   std::string filePath_;
+  std::function<void()> pause_;
 };
 
 }  // namespace configuration

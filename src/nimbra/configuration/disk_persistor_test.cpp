@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "common/json_fields.hpp"
 #include "nimbra/configuration/file_test_support.hpp"
@@ -48,6 +50,14 @@ class DiskPersistorTest : public testing::TempDirTest {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
+  // The kept copies of damaged files in `root_`, sorted.
+  std::vector<std::string> Damaged() const {
+    std::vector<std::string> names;
+    for (const auto& name : Entries(root_)) {
+      if (name.starts_with("config.json.damaged-")) names.push_back(name);
+    }
+    return names;
+  }
   // Names in `dir`, to see that no temporary file is left behind.
   static std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -72,6 +82,19 @@ TEST_F(DiskPersistorTest, LoadIntoAMissingDirectoryCreatesItAndWritesTheDefaults
   EXPECT_TRUE(p.Exists());
 }
 
+// Runs `body` in a child process that file modes apply to (root's override
+// dropped); returns the child's exit status.
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
   struct Case {
     const char* content;
@@ -88,11 +111,84 @@ TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
     Write(path, c.content);
     chmod(path.c_str(), 0640);
     Record r;
-    EXPECT_FALSE(DiskPersistor(path).Load(r)) << c.content;
+    DiskPersistor p(path);
+    p.SetPauseBeforeRereading([] {});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.Load(r)) << c.content;
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.Name, c.want_name);
     EXPECT_EQ(Read(path), c.want_file);
     EXPECT_EQ(Mode(path), 0640u);  // a repaired file keeps its mode
+
+    // What the repair replaced is kept beside the file, readable by its owner only.
+    const auto damaged = Damaged();
+    if (std::string(c.content).empty()) {
+      EXPECT_TRUE(damaged.empty());
+      EXPECT_EQ(said, "");
+    } else {
+      ASSERT_EQ(damaged.size(), 1u) << c.content;
+      const std::string kept = root_ + "/" + damaged[0];
+      EXPECT_EQ(Read(kept), c.content);
+      EXPECT_EQ(Mode(kept), 0600u);
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(kept), std::string::npos) << said;
+      std::filesystem::remove(kept);
+    }
   }
+}
+
+TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
+  const std::string path = root_ + "/config.json";
+  for (int i = 0; i < 3; ++i) {
+    Write(path, "damaged " + std::to_string(i));
+    Record r;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(DiskPersistor(path).Load(r));
+    ::testing::internal::GetCapturedStderr();
+  }
+  const auto damaged = Damaged();
+  ASSERT_EQ(damaged.size(), 3u);
+  std::vector<std::string> contents;
+  for (const auto& name : damaged) {
+    // config.json.damaged-20240601T120000Z, then -2, -3 within the same second.
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(config\.json\.damaged-\d{8}T\d{6}Z(-\d+)?)")))
+        << name;
+    contents.push_back(Read(root_ + "/" + name));
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
+}
+
+// The host writes its files in place: an empty file may be one it is writing.
+TEST_F(DiskPersistorTest, AnEmptyFileIsReadAgainAfterAPause) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "");
+  DiskPersistor p(path);
+  int pauses = 0;
+  p.SetPauseBeforeRereading([&] {
+    ++pauses;
+    Write(path, "{\"Name\":\"written meanwhile\"}");
+  });
+  Record r;
+  EXPECT_FALSE(p.Load(r));
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(r.Name, "written meanwhile");
+  EXPECT_EQ(Read(path), "{\"Name\":\"written meanwhile\"}");
+  EXPECT_TRUE(Damaged().empty());
+}
+
+TEST_F(DiskPersistorTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
+  const std::string path = root_ + "/config.json";
+  Write(path, "{broken");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  chmod(root_.c_str(), 0555);  // the file may be written, nothing created beside it
+  const int status = RunUnprivileged([&] {
+    Record r;
+    return DiskPersistor(path).Load(r) ? 0 : 1;
+  });
+  chmod(root_.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(path), "{broken");
 }
 
 TEST_F(DiskPersistorTest, LoadOfAGoodFileWritesNothing) {
@@ -103,19 +199,6 @@ TEST_F(DiskPersistorTest, LoadOfAGoodFileWritesNothing) {
   EXPECT_FALSE(DiskPersistor(path).Load(r));
   EXPECT_EQ(r.Count, 7);
   EXPECT_EQ(Read(path), content);
-}
-
-// Runs `body` in a child process that file modes apply to (root's override
-// dropped); returns the child's exit status.
-int RunUnprivileged(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
@@ -169,6 +252,87 @@ TEST_F(DiskPersistorTest, ADirectoryInPlaceOfTheFileFails) {
   ASSERT_TRUE(err);
   EXPECT_NE(err.Message().find(path), std::string::npos);
   EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+}
+
+// Runs `body` in a child that is killed after a few seconds: a file that
+// blocks (a FIFO) must not hang the test run. Returns the exit status, -1
+// when killed.
+int RunWithDeadline(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(5);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Anything but a regular file at the path (or at the end of its link) is a
+// configuration error: never read with waiting, never written, never replaced.
+TEST_F(DiskPersistorTest, OnlyRegularFilesAreReadAndReplaced) {
+  struct Case {
+    const char* name;
+    std::function<int(const std::string&)> make;
+    bool needs_root = false;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0600); }},
+      {"directory", [](const std::string& p) { return mkdir(p.c_str(), 0700); }},
+      // Made like /dev/null, so that a write through it would go nowhere.
+      {"device",
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)); },
+       true},
+  };
+  for (const bool through_link : {false, true}) {
+    for (const auto& c : cases) {
+      if (c.needs_root && geteuid() != 0) continue;
+      SCOPED_TRACE(std::string(c.name) + (through_link ? " through a link" : ""));
+      const std::string path = root_ + "/config.json";
+      const std::string special = through_link ? root_ + "/special" : path;
+      ASSERT_EQ(c.make(special), 0);
+      if (through_link) {
+        ASSERT_EQ(symlink("special", path.c_str()), 0);
+      }
+      struct stat before;
+      ASSERT_EQ(lstat(special.c_str(), &before), 0);
+
+      const int status = RunWithDeadline([&] {
+        Record r;
+        const auto load = DiskPersistor(path).Load(r);
+        const auto save = DiskPersistor(path).Save(r);
+        if (!load || !save) return 1;
+        const std::string want = path + ": not a regular file";
+        return load.Message() == "read " + want && save.Message() == "write " + want ? 0 : 2;
+      });
+      EXPECT_EQ(status, 0);
+      struct stat after;
+      ASSERT_EQ(lstat(special.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(Damaged().empty());
+      std::filesystem::remove_all(path);
+      std::filesystem::remove_all(special);
+      EXPECT_TRUE(Entries(root_).empty());
+    }
+  }
+}
+
+// Root saving a user's file must not take it away from the user.
+TEST_F(DiskPersistorTest, SaveKeepsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "handing a file to another user needs root";
+  const std::string path = root_ + "/config.json";
+  Write(path, "{}");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65533), 0);
+  chmod(path.c_str(), 0640);
+  Record r;
+  ASSERT_FALSE(DiskPersistor(path).Save(r));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65533u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read(path), kDefaults);
 }
 
 TEST_F(DiskPersistorTest, SaveNeverCreatesDirectories) {

@@ -1,0 +1,152 @@
+#include "common/file_helpers/replace_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/file_helpers/file_helpers.hpp"
+
+namespace file_helpers {
+namespace {
+
+common::Error NotRegular(const char* op, const std::string& path) {
+  return common::Error(std::string(op) + " " + path + ": not a regular file");
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Rewrites an existing file in place: the fallback for a directory in which
+// no temporary file may be created while the file itself may be written.
+// Opened without blocking and checked before it is cut, so a FIFO or device
+// put there meanwhile is neither waited on nor written.
+common::Error WriteInPlace(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return SystemError("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return NotRegular("write", path);
+  }
+  if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes)) {
+    const int saved = errno;
+    ::close(fd);
+    return SystemError("write", path, saved);
+  }
+  if (::close(fd) != 0) return SystemError("write", path, errno);
+  return {};
+}
+
+}  // namespace
+
+common::Error SystemError(const char* op, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
+      !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  common::ErrorKind kind = common::ErrorKind::kGeneric;
+  if (err == EACCES || err == EPERM) kind = common::ErrorKind::kPermissionDenied;
+  if (err == ENOENT) kind = common::ErrorKind::kNotExist;
+  return common::Error(std::string(op) + " " + path + ": " + reason, kind);
+}
+
+common::Result<std::string> ReadRegularFile(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {{}, SystemError("open", path, errno)};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {{}, NotRegular("read", path)};
+  }
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      return {{}, SystemError("read", path, saved)};
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return {std::move(bytes), {}};
+}
+
+common::Error ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode) {
+  // A link is kept: the file it names is replaced.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  mode_t mode = static_cast<mode_t>(new_mode);
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return NotRegular("write", path);
+  if (exists) mode = st.st_mode & 07777;
+
+  // Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+  // "." + std::string + "...".
+  std::string temp_name = ".";
+  temp_name += Base(target);
+  temp_name += ".tmp-XXXXXX";
+  std::string temp = Join({Dir(target), temp_name});
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int saved = errno;
+    if (exists && (saved == EACCES || saved == EPERM)) return WriteInPlace(target, bytes);
+    return SystemError("open", path, saved);
+  }
+  auto fail = [&](const char* op, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return SystemError(op, path, err);
+  };
+  // Root saving a user's file must leave it the user's.
+  struct stat created;
+  if (exists && ::fstat(fd, &created) == 0 &&
+      (created.st_uid != st.st_uid || created.st_gid != st.st_gid) &&
+      ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not allowed to hand the file over: rewriting it in place keeps both.
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return WriteInPlace(target, bytes);
+  }
+  if (::fchmod(fd, mode) != 0) return fail("chmod", errno);
+  if (!WriteAll(fd, bytes)) return fail("write", errno);
+  if (::fsync(fd) != 0) return fail("write", errno);
+  if (::close(fd) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    return SystemError("write", path, saved);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    return SystemError("rename", path, saved);
+  }
+  return {};
+}
+
+}  // namespace file_helpers

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "common/error.hpp"
+
+namespace file_helpers {
+
+/// An operating-system failure as an error in the host's lower-case style
+/// ("open /a/b: permission denied"), with the kind a caller tests for.
+common::Error SystemError(const char* op, const std::string& path, int err);
+
+/// The whole content of the regular file at `path`, following links. A
+/// device, FIFO or directory is refused without being waited on.
+common::Result<std::string> ReadRegularFile(const std::string& path);
+
+/// Replaces the file at `path` (the file a link names) with `bytes`. The
+/// bytes go to a temporary file with a random name, created exclusively
+/// beside the target and renamed over it, so the file holds the old or the
+/// new content, never a part. An existing file keeps its mode, owner and
+/// group; a new one gets `new_mode`. Anything there but a regular file is
+/// refused and left alone. When no file may be created in the directory, an
+/// existing writable file is rewritten in place instead.
+common::Error ReplaceFile(const std::string& path, const std::string& bytes,
+                          unsigned new_mode = 0600);
+
+}  // namespace file_helpers
