@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,62 @@ TEST(BridgeCertificate, WriteFailureStopsTheRun) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Fail to write file cert.pem back.\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A plug-in directory that may not be written works while it holds the
+// right bundle: a file with the same bytes is left as it is.
+TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
+  TempDir dir;
+  const fs::path cert = fs::path(dir.path()) / "cert.pem";
+  const PyFile row{"CERT\r\n", 6, "cert.pem", ""};
+  WriteFile(cert, "CERT\r\n");
+  struct stat before;
+  ASSERT_EQ(stat(cert.c_str(), &before), 0);
+  fs::permissions(dir.path(), fs::perms(0555));
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.files.write_back = {&row, 1};
+  const ChildResult r = RunInChild([&] {
+    // File modes bind root only once it is another user.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
+    return RunScripts(call, {}, "print('main ran')\n");
+  });
+  fs::permissions(dir.path(), fs::perms(0700));
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.out, "main ran\n");
+  struct stat after;
+  ASSERT_EQ(stat(cert.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(cert), "CERT\r\n");
+
+  // A bundle that differs in one byte is replaced.
+  WriteFile(cert, "CERT\r\r");
+  const ChildResult again = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
+  EXPECT_EQ(again.status, kReturned) << again.err;
+  EXPECT_EQ(ReadFile(cert), "CERT\r\n");
+}
+
+// The temporary file has a random name and is created exclusively: a link
+// planted under a name that could be guessed redirects nothing.
+TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
+  TempDir dir;
+  const fs::path victim = fs::path(dir.path()) / "victim";
+  WriteFile(victim, "keep me");
+  const PyFile row{"CERT\r\n", 6, "cert.pem", ""};
+  BridgeCall call;
+  call.plugin_dir = dir.path().c_str();
+  call.files.write_back = {&row, 1};
+  const ChildResult r = RunInChild([&] {
+    const std::string guessed = (fs::path(dir.path()) / "cert.pem").string();
+    for (const std::string& name : {guessed + ".tmp" + std::to_string(getpid()), guessed + ".tmp"}) {
+      if (symlink(victim.c_str(), name.c_str()) != 0) return 98;
+    }
+    return RunScripts(call, {}, "print('main ran')\n");
+  });
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(ReadFile(victim), "keep me");
+  EXPECT_FALSE(fs::is_symlink(fs::path(dir.path()) / "cert.pem"));
+  EXPECT_EQ(ReadFile(fs::path(dir.path()) / "cert.pem"), "CERT\r\n");
 }
 
 TEST(BridgeInterpreter, IgnoresPythonEnvironmentAndOtherPythonOnPath) {

@@ -2,11 +2,10 @@
 #include "tarnix/bridge/py_binary.hpp"
 
 #include <Python.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
+#include "common/file_helpers/replace_file.hpp"
 #include "embedded/tarnix_bridge_files.hpp"
 #include "tarnix/bridge/python_errors.hpp"
 
@@ -17,25 +16,25 @@ PyFile Row(const embed::EmbeddedFile& file, const char* module_name) {
   return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name};
 }
 
-// Written beside the target and renamed over it, so that a run reading the
-// bundle while another run rewrites it never sees a truncated file.
+// Replaced as the configuration files are, so that a run reading the bundle
+// while another run rewrites it never sees a truncated file. A file that
+// already holds the bytes is left alone: a plug-in directory that may not be
+// written still works with the right bundle in it.
 int open_file_write(const char* directory, const char* file_name, const char* content,
                     int32_t length) {
   const std::string path = std::string(directory) + "/" + file_name;
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) {
-    WriteBridgeMessage("Can not open file for writing: " + path + "\n");
-    return 2;
-  }
-  const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
-  const bool written = std::fwrite(content, 1, size, file) == size;
-  // The bytes may still sit in the stream's buffer: only a good close
-  // means they reached the file.
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    WriteBridgeMessage(std::string("Fail to write file ") + file_name + " back.\n");
+  const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
+  const auto existing = file_helpers::ReadRegularFile(path);
+  if (!existing.err && existing.value == bytes) return 0;
+  // Public data, readable by all as the bundle always was.
+  if (const auto err = file_helpers::ReplaceFile(path, bytes, 0644)) {
+    // No file could be made there (a missing or closed directory), or the
+    // one there could not be replaced.
+    if (err.Kind() != common::ErrorKind::kGeneric) {
+      WriteBridgeMessage("Can not open file for writing: " + path + "\n");
+    } else {
+      WriteBridgeMessage(std::string("Fail to write file ") + file_name + " back.\n");
+    }
     return 2;
   }
   return 0;
