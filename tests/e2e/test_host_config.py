@@ -56,6 +56,10 @@ def test_a_repair_by_root_leaves_the_file_to_its_owner(host):
     info = os.stat(host.core_file)
     assert (info.st_uid, info.st_gid) == (65534, 65534)
     assert host.read_core()["IAMToken"] == ""
+    # The kept copy is the owner's to read too.
+    [copy] = damaged_copies(host)
+    info = os.stat(os.path.join(host.config_dir, copy))
+    assert (info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)) == (65534, 65534, 0o600)
 
 
 # Values the host's own reader takes: a lone surrogate escape (read as

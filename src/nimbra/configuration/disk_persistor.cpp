@@ -60,8 +60,11 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // Writes `bytes` to a new file "<path>.damaged-<UTC time>" (0600, never over
-// an existing one: a second copy within the same second gets "-2", ...).
+// an existing one: a second copy within the same second gets "-2", ...),
+// owned like the file it copies so that its owner can read it.
 common::Result<std::string> KeepCopy(const std::string& path, const std::string& bytes) {
+  struct stat original;
+  const bool owned = ::stat(path.c_str(), &original) == 0;
   const std::string stem = path + ".damaged-" + UtcStamp();
   for (int n = 1; n < 100; ++n) {
     const std::string copy = n == 1 ? stem : stem + "-" + std::to_string(n);
@@ -69,6 +72,13 @@ common::Result<std::string> KeepCopy(const std::string& path, const std::string&
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return {{}, file_helpers::SystemError("open", copy, errno)};
+    }
+    struct stat created;
+    if (owned && ::fstat(fd, &created) == 0 &&
+        (created.st_uid != original.st_uid || created.st_gid != original.st_gid)) {
+      // Best effort: the copy is 0600 either way.
+      if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+      }
     }
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const int saved = errno;
