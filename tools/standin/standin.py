@@ -7,6 +7,8 @@ See README.md beside this file for the options and the control endpoints.
 """
 
 import argparse
+import base64
+import binascii
 import copy
 import json
 import os
@@ -20,10 +22,14 @@ import threading
 import time
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, unquote, urlsplit
+from urllib.parse import parse_qs, quote, unquote, urlsplit
 
 CONTROL_PREFIX = "/_standin/"
 STREAM_BLOCK = 64 * 1024
+RESOURCES_PATH = "/v1/resource_instances"
+# The seeded service instances: name, cluster id, region, database type.
+SEEDED = (("corvane-eu", "cluster-eu-1", "eu-gb", "mongodb"),
+          ("corvane-us", "cluster-us-1", "us-south", "postgresql"))
 
 # ---------------------------------------------------------------- certificates
 
@@ -104,15 +110,8 @@ class State(object):
                 self.instances[instance]["logs"][name] = SyntheticLog(int(size))
 
     def _seed(self):
-        group = self.options.resource_group
-        for name, guid, region, db_type in (("corvane-eu", "cluster-eu-1", "eu-gb", "mongodb"),
-                                            ("corvane-us", "cluster-us-1", "us-south",
-                                             "postgresql")):
-            self.resources.append({
-                "id": "crn:v1:kestrix:public:corvane:%s:a/%s::%s" % (region, group, guid),
-                "guid": guid, "name": name, "region_id": region,
-                "resource_group_id": group, "state": "active", "type": "service_instance",
-            })
+        self.resources = seeded_resources(self.options.resource_group)
+        for name, guid, region, db_type in SEEDED:
             self._add_cluster(guid, name, db_type, region, "admin")
         eu = self.clusters["cluster-eu-1"]
         eu["users"]["admin.alice"] = {"name": "alice", "auth_db": "admin",
@@ -143,11 +142,48 @@ class State(object):
         self.clusters[cluster_id] = cluster
         return cluster
 
+    def generate(self, group, count):
+        """`group` holds `count` generated instances, then the seeded ones (on its last page)."""
+        generated = [resource_record("generated-%05d" % i, "generated-cluster-%05d" % i,
+                                     "eu-gb", group) for i in range(1, count + 1)]
+        with self.lock:
+            others = [r for r in self.resources
+                      if not isinstance(r, dict) or r.get("resource_group_id") != group]
+            self.resources = others + generated + seeded_resources(group)
+        return count + len(SEEDED)
+
     def cluster_view(self, cluster):
         view = {k: v for k, v in cluster.items() if k not in ("users", "databases", "instances")}
         view["instances"] = [{k: v for k, v in self.instances[i].items() if k != "logs"}
                              for i in cluster["instances"]]
         return view
+
+
+def resource_record(name, guid, region, group):
+    return {"id": "crn:v1:kestrix:public:corvane:%s:a/%s::%s" % (region, group, guid),
+            "guid": guid, "name": name, "region_id": region, "resource_group_id": group,
+            "state": "active", "type": "service_instance"}
+
+
+def seeded_resources(group):
+    return [resource_record(name, guid, region, group) for name, guid, region, _ in SEEDED]
+
+
+def start_token(offset):
+    """The opaque `start` value of the page that begins at `offset`."""
+    return base64.urlsafe_b64encode(b"offset:%d" % offset).decode().rstrip("=")
+
+
+def token_offset(token):
+    """The offset a `start` value stands for, or None when it is not one of ours."""
+    try:
+        text = base64.urlsafe_b64decode(token + "=" * (-len(token) % 4)).decode()
+    except (binascii.Error, UnicodeDecodeError, ValueError):
+        return None
+    prefix, _, number = text.partition(":")
+    if prefix != "offset" or not number.isdigit():
+        return None
+    return int(number)
 
 
 # -------------------------------------------------------------------- handler
@@ -176,6 +212,12 @@ def _error(status, message):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "CorvaneStandin/1.0"
+
+    def setup(self):
+        super().setup()
+        # Headers and body go out in separate writes; without this the body
+        # waits for the client's delayed acknowledgement, some 40 ms a request.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def log_message(self, format, *args):
         if self.server.state.options.verbose:
@@ -207,7 +249,7 @@ class Handler(BaseHTTPRequestHandler):
                     "query": parts.query, "target": self.path, "headers": dict(self.headers.items()),
                     "body": body.decode("utf-8", "replace"),
                 })
-                reply = self._override(parts.path)
+                reply = self._override(parts)
                 if reply is None:
                     if self.server.role == "controller":
                         reply = self._controller(parts)
@@ -215,9 +257,10 @@ class Handler(BaseHTTPRequestHandler):
                         reply = self._cluster_api(parts.path, body)
         self._send(reply)
 
-    def _override(self, path):
+    def _override(self, parts):
         for o in self.server.state.overrides:
-            if o.get("method", self.command) == self.command and o["path"] == path and \
+            if o.get("method", self.command) == self.command and o["path"] == parts.path and \
+                    o.get("query", parts.query) == parts.query and \
                     o.get("service", self.server.role) == self.server.role:
                 raw = o.get("body", "")
                 if "json" in o:
@@ -284,6 +327,9 @@ class Handler(BaseHTTPRequestHandler):
             with state.lock:
                 state.resources = data["resources"]
             return Reply(200, {"resources": len(state.resources)})
+        if action == "generate" and self.command == "POST":
+            group = data.get("resource_group", state.options.resource_group)
+            return Reply(200, {"resources": state.generate(group, int(data["count"]))})
         if action == "logs" and self.command == "POST":
             with state.lock:
                 instance = state.instances.get(data["instance"])
@@ -301,17 +347,29 @@ class Handler(BaseHTTPRequestHandler):
     def _controller(self, parts):
         state = self.server.state
         options = state.options
-        if parts.path != "/v1/resource_instances":
+        if parts.path != RESOURCES_PATH:
             return _error(404, "no such resource")
         if self.command != "GET":
             return _error(405, "method not allowed")
         if self.headers.get("Authorization") != "%s %s" % (options.token_type, options.token):
             return _error(401, "invalid authorization")
-        group = parse_qs(parts.query).get("resource_group_id", [None])[0]
+        query = parse_qs(parts.query)
+        group = query.get("resource_group_id", [None])[0]
+        offset = token_offset(query.get("start", [start_token(0)])[0])
+        if offset is None:
+            return _error(400, "invalid start token")
         resources = [r for r in state.resources
                      if not isinstance(r, dict) or r.get("resource_group_id", group) == group]
-        return Reply(200, {"rows_count": len(resources), "next_url": None,
-                           "resources": copy.deepcopy(resources)})
+        # Pages as the real service gives them: the next one is a path on this
+        # controller whose query names the group and where the page starts.
+        end = offset + options.page_size
+        page = resources[offset:end]
+        next_url = None
+        if end < len(resources):
+            next_url = "%s?resource_group_id=%s&start=%s" % (
+                RESOURCES_PATH, quote(group or "", safe=""), start_token(end))
+        return Reply(200, {"rows_count": len(page), "next_url": next_url,
+                           "resources": copy.deepcopy(page)})
 
     # -------------------------------------------------------- cluster API
 
@@ -469,6 +527,13 @@ class Server(ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
+def _positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return value
+
+
 def parse_options(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--state-dir", required=True,
@@ -485,6 +550,8 @@ def parse_options(argv):
                         help="the account id the cluster API answers for")
     parser.add_argument("--resource-group", default="standin-group",
                         help="the resource group of the seeded service instances")
+    parser.add_argument("--page-size", type=_positive, default=100,
+                        help="service instances per page of the resource controller's answer")
     parser.add_argument("--big-log", action="append", default=[],
                         metavar="INSTANCE:NAME:SIZE",
                         help="add a generated log file of SIZE bytes (repeatable)")

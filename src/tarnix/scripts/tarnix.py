@@ -2,6 +2,7 @@
 
 import argparse
 import functools
+import itertools
 import json
 import re
 import sys
@@ -29,6 +30,9 @@ DEFAULT_ENDPOINT_PORT = "443"
 AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
 CONFIG_INVALID = "config file is not a valid json file"
 RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
+# Pages of the resource controller's answer read at most; a controller that
+# names more is taken as broken rather than followed without end.
+MAX_RESOURCE_PAGES = 1000
 
 # Command name prefix -> (elements the command needs, what becomes of the resource name).
 REWRITES = (
@@ -190,6 +194,24 @@ def split_endpoint(endpoint):
         parts = endpoint.split(":")
         host, port = parts[0], parts[1] if len(parts) > 1 else ""
     return host, port or DEFAULT_ENDPOINT_PORT
+
+
+def _shown(value):
+    """A value the resource controller sent, quoted and escaped for one line of a message."""
+    return json.dumps(value)
+
+
+def next_page_url(endpoint, next_url):
+    """The URL of the page `next_url` names, which must be a path on the controller."""
+    # Anything else could carry the token to another host or scheme, and a dot
+    # segment would be dropped before sending: the page requested would not be
+    # the one named.
+    path = next_url.split("?", 1)[0].split("#", 1)[0] if isinstance(next_url, str) else ""
+    if not path.startswith("/") or path.startswith("//") or \
+            any(unquote(s) in (".", "..") for s in path.split("/")):
+        raise CorvaneException("%s\nThe next page it names is not a path on %s: %s"
+                               % (RESOURCE_INFO_FAILED, endpoint, _shown(next_url)))
+    return "https://%s%s" % (endpoint, next_url)
 
 
 def check_path_arguments(argv):
@@ -358,7 +380,8 @@ class ClientShell(object):
     def _setting_error(self, name, what):
         raise CorvaneException('Setting "%s" in %s must be %s' % (name, self.config_file_name, what))
 
-    def _resource_instances(self):
+    def _resource_pages(self):
+        """Yields the `resources` list of every page of the resource controller's answer."""
         if not header_safe(self.iam_token):
             # A stored token that cannot be sent is as good as none; its text
             # is not shown.
@@ -366,10 +389,29 @@ class ClientShell(object):
         endpoint = self.config_file["resource_endpoint"]
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             endpoint, quote(self.resource_group_id, safe=""))
+        session = new_session()
+        requested = set()
+        while True:
+            if len(requested) == MAX_RESOURCE_PAGES:
+                raise CorvaneException("%s\nThe answer has more than %d pages"
+                                       % (RESOURCE_INFO_FAILED, MAX_RESOURCE_PAGES))
+            requested.add(url)
+            answer = self._resource_page(session, url, endpoint)
+            yield answer["resources"]
+            next_url = answer.get("next_url")
+            if next_url is None or next_url == "":
+                return
+            url = next_page_url(endpoint, next_url)
+            if url in requested:
+                raise CorvaneException("%s\nIt names the page %s a second time"
+                                       % (RESOURCE_INFO_FAILED, _shown(next_url)))
+
+    def _resource_page(self, session, url, endpoint):
+        """The decoded answer of one page, checked to hold a list of resources."""
         try:
             with deadline(self.request_deadline):
-                response = new_session().get(url, headers={"Authorization": self.iam_token},
-                                             timeout=self.request_timeout, stream=True)
+                response = session.get(url, headers={"Authorization": self.iam_token},
+                                       timeout=self.request_timeout, stream=True)
                 answer_text(response)
         except AnswerTooLarge as e:
             raise CorvaneException("%s\n%s" % (RESOURCE_INFO_FAILED, e)) from None
@@ -384,29 +426,34 @@ class ClientShell(object):
             raise CorvaneException("%s\nStatus : %d %s" % (
                 RESOURCE_INFO_FAILED, response.status_code, response.reason))
         try:
-            resources = parse_json(answer_text(response))["resources"]
+            answer = parse_json(answer_text(response))
+            resources = answer["resources"]
         except (ValueError, KeyError, TypeError):
             resources = None
         if not isinstance(resources, list):
             raise CorvaneException(
                 "%s\nThe answer holds no list of resources" % RESOURCE_INFO_FAILED)
-        return resources
+        return answer
 
     def get_cluster_info_from_service(self):
         name = self.nb_args[1]
         self._read_nb_config_file()
-        resources = self._resource_instances()
+        pages = self._resource_pages()
+        # The first page is asked for before the name is checked.
+        first = next(pages)
         if not name:
             raise CorvaneException("Cluster name must be given.")
 
         regions = self.config_file["corvane_target_regions"]
         cluster_id = region = endpoint = None
         # No early exit: of several instances with one name the last one counts.
-        for record in resources:
-            if isinstance(record, dict) and record.get("name") == name:
-                cluster_id = record.get("guid")
-                region = record.get("region_id")
-                endpoint = regions.get(region) if isinstance(region, str) else None
+        # Each page is walked as it comes, so only one is held at a time.
+        for resources in itertools.chain((first,), pages):
+            for record in resources:
+                if isinstance(record, dict) and record.get("name") == name:
+                    cluster_id = record.get("guid")
+                    region = record.get("region_id")
+                    endpoint = regions.get(region) if isinstance(region, str) else None
         if not cluster_id or not isinstance(cluster_id, str):
             raise CorvaneException(
                 "Can not finish the operation on %s, no such service was found.\n" % name)

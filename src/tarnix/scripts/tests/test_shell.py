@@ -228,7 +228,7 @@ def test_region_endpoint_without_port_uses_https_default(tmp_path):
     shell = tarnix.ClientShell(str(tmp_path), "Bearer t", "acc", "grp", "cluster-show,x")
     shell.config_file = {"corvane_target_regions": {"eu-gb": "h.example"}}
     shell._read_nb_config_file = lambda: None
-    shell._resource_instances = lambda: [{"name": "x", "guid": "g", "region_id": "eu-gb"}]
+    shell._resource_pages = lambda: iter([[{"name": "x", "guid": "g", "region_id": "eu-gb"}]])
     assert shell.get_cluster_info_from_service() == ("h.example", "443", "g")
 
 
