@@ -21,6 +21,10 @@ PYTHON = "/usr/bin/python3"
 BIG = 1 << 30
 QUARTER = 1 << 28
 INSTANCE = "cluster-eu-1-0"
+# A resource group of this many service instances: 100 pages of the resource
+# controller's answer.
+LARGE_GROUP_ID = "bench-large-group"
+LARGE_GROUP_SIZE = 10000
 
 
 def start_standin(state_dir):
@@ -78,7 +82,7 @@ class Bench(object):
 def main(bin_dir):
     cli = os.path.join(bin_dir, "corvane-cli")
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
-    only = os.environ.get("BENCH_ONLY", "metadata command download").split()
+    only = os.environ.get("BENCH_ONLY", "metadata command download pages").split()
     tmp = tempfile.mkdtemp(prefix="corvane-bench.")
     proc = None
     try:
@@ -105,7 +109,22 @@ def main(bin_dir):
                     ("corvane-cli", bench.rss("corvane-cli-" + size_name) + [
                         cli, "log-get", "corvane-eu", INSTANCE, log_name])]
 
+        # The same command in the seeded group of 2 and in a group of 10,000,
+        # each host named in the command line so that both pay the same exec.
+        standin._control("generate", {"count": LARGE_GROUP_SIZE - 2,
+                                      "resource_group": LARGE_GROUP_ID})
+        large = Host(os.path.join(tmp, "large"), standin, cli=cli)
+        core = large.read_core()
+        core["ResourceGroup"]["GUID"] = LARGE_GROUP_ID
+        large.write_core(core)
+
+        def in_home(home_host):
+            return ["/usr/bin/env", "HOME=" + home_host.home, "NIMBRA_HOME=" + home_host.home,
+                    cli, "user-list", "corvane-eu"]
+
         bench.check(command, expect="\nOK\n")
+        bench.check(in_home(host), expect="\nOK\n")
+        bench.check(in_home(large), expect="\nOK\n")
         bench.check(floor_command, expect="\n200\n")
         bench.check([cli, "log-get", "corvane-eu", INSTANCE, "quarter.log"])
         saved = os.path.join(host.work, "quarter.log")
@@ -127,13 +146,16 @@ def main(bin_dir):
                            ("corvane-cli", [cli, "SendMetadata"])])],
             "command": [("command", ["--warmup", "2", "--runs", "8"],
                          [("python3", floor_command), ("corvane-cli", command)])],
+            "pages": [("pages", ["--warmup", "1", "--runs", "4"],
+                       [(table.SMALL_GROUP, in_home(host)),
+                        (table.LARGE_GROUP, in_home(large))])],
             "download": [("download", download_options,
                           downloads("1g", "big.log") + [("curl", curl)]),
                          ("download256", download_options, downloads("256m", "quarter.log"))],
         }
         # One benchmark after the other, so that the write-back of the downloads
         # does not weigh on the short runs.
-        for name in ("metadata", "command", "download"):
+        for name in ("metadata", "command", "pages", "download"):
             if name not in only:
                 continue
             for r in range(1, rounds + 1):

@@ -3,11 +3,13 @@
 # same run, and prints a table of ratios:
 #   SendMetadata      against /bin/true
 #   user-list         against python3 running the same imports and requests
+#   user-list         in a group of 10,000 instances (100 pages) against the
+#                     same command in a group of 2
 #   log-get of 1 GiB  against python3 running a bare requests download loop
 # The command and the download run against the local stand-in service.
 # Usage: bench/run.sh [build-dir]      (default build-bench)
 # BENCH_ROUNDS sets how many interleaved rounds each benchmark gets (default 5);
-# BENCH_ONLY="metadata command download" picks some of them.
+# BENCH_ONLY="metadata command pages download" picks some of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}

@@ -12,6 +12,9 @@ import statistics
 
 GIB = 1 << 30
 MIB = 1 << 20
+# Labels of the user-list runs in a small and a large resource group.
+SMALL_GROUP = "2 instances"
+LARGE_GROUP = "10,000 instances"
 
 
 class Runs(object):
@@ -91,6 +94,7 @@ def main(directory):
     meta = pooled(directory, "metadata")
     command = pooled(directory, "command")
     download = pooled(directory, "download")
+    pages = pooled(directory, "pages")
 
     def time_row(name, floor_name, floor, ours, limit):
         ratio = ours.median / floor.median
@@ -102,6 +106,12 @@ def main(directory):
     if command:
         time_row("user-list", "python3 + requests", command["python3"], command["corvane-cli"],
                  1.15)
+    if pages:
+        # No target: the row shows what a large account costs.
+        small, large = pages[SMALL_GROUP], pages[LARGE_GROUP]
+        rows.append(("user-list, " + LARGE_GROUP, "user-list, " + SMALL_GROUP,
+                     time_cell(small), time_cell(large), "%.2f" % (large.median / small.median),
+                     "%.2f" % (large.cpu / small.cpu), "none", ""))
     if download:
         floor, ours = download["python3"], download["corvane-cli"]
         ratio = floor.median / ours.median
@@ -135,8 +145,8 @@ def main(directory):
           " user+system time per run.")
     spreads = ["%s %s %.0f%%" % (bench, name, 100 * (max(r.times) - min(r.times)) / r.median)
                for bench, runs in (("metadata", meta), ("command", command),
-                                   ("download", download))
-               for name, r in runs.items() if name != "corvane-cli"]
+                                   ("pages", pages), ("download", download))
+               for name, r in runs.items() if name not in ("corvane-cli", LARGE_GROUP)]
     print("noise, (max-min)/median of the floors: " + ", ".join(spreads))
     load = [read_text(directory, "load-%s.txt" % when) for when in ("before", "after")]
     print("load average (1, 5, 15 min) on %d cores: before %s, after %s"
