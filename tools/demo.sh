@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 
 "$root/tools/deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+(cd "$root" && cmake --preset dev -B "$build" >/dev/null)
 cmake --build "$build" --target corvane-cli
 cli=$build/bin/corvane-cli
 
@@ -77,4 +77,14 @@ step log-get corvane-eu cluster-eu-1-0 mongod.log.2
 step user-delete corvane-eu admin.carol
 step database-delete corvane-eu books
 step user-show corvane-eu admin.nobody
+
+# A large account: the controller lists the group in pages of 100, and the
+# lookup reads them all; corvane-us now sits on the last of 26 pages.
+/usr/bin/python3 -c 'import requests, sys
+requests.post("https://%s/_standin/generate" % sys.argv[1], json={"count": 2500},
+              verify=sys.argv[2], timeout=30).raise_for_status()' "$controller" "$REQUESTS_CA_BUNDLE"
+printf '
+(the resource group now holds 2,502 instances)
+'
+step cluster-show corvane-us
 printf '\nThe tour is over; the temporary host configuration is removed.\n'
