@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "common/json_fields.hpp"
 #include "nimbra/configuration/file_test_support.hpp"
@@ -137,6 +137,22 @@ TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
   }
 }
 
+// "config.json.damaged-20240601T120000Z", maybe followed by "-2", "-3", ...
+// (std::regex trips GCC 12's -Wmaybe-uninitialized in sanitizer builds).
+bool IsDamagedCopyName(const std::string& name) {
+  const std::string prefix = "config.json.damaged-";
+  const std::string shape = "ddddddddTddddddZ";
+  if (name.size() < prefix.size() + shape.size() || !name.starts_with(prefix)) return false;
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = name[prefix.size() + i];
+    if (shape[i] == 'd' ? !is_digit(c) : c != shape[i]) return false;
+  }
+  const std::string rest = name.substr(prefix.size() + shape.size());
+  if (rest.empty()) return true;
+  return rest.size() > 1 && rest[0] == '-' && std::all_of(rest.begin() + 1, rest.end(), is_digit);
+}
+
 TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   const std::string path = root_ + "/config.json";
   for (int i = 0; i < 3; ++i) {
@@ -151,8 +167,7 @@ TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   std::vector<std::string> contents;
   for (const auto& name : damaged) {
     // config.json.damaged-20240601T120000Z, then -2, -3 within the same second.
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(config\.json\.damaged-\d{8}T\d{6}Z(-\d+)?)")))
-        << name;
+    EXPECT_TRUE(IsDamagedCopyName(name)) << name;
     contents.push_back(Read(root_ + "/" + name));
   }
   std::sort(contents.begin(), contents.end());
