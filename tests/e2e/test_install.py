@@ -14,15 +14,22 @@ BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR")
 
 
 def install(tmp_path, *options, env=None):
+    """Installs under DESTDIR `tmp_path`/root, so that nothing lands outside the test's
+    folder whatever the build's cache says; returns the home the install saw."""
     if not BUILD_DIR:
         pytest.skip("run through ctest, which names the build directory")
     home = tmp_path / "home"
     home.mkdir(exist_ok=True)
-    install_env = {k: v for k, v in os.environ.items() if k not in ("NIMBRA_HOME", "DESTDIR")}
-    install_env.update(HOME=str(home), **(env or {}))
+    install_env = {k: v for k, v in os.environ.items() if k != "NIMBRA_HOME"}
+    install_env.update(HOME=str(home), DESTDIR=str(tmp_path / "root"), **(env or {}))
     subprocess.run(["cmake", "--install", BUILD_DIR] + list(options), env=install_env,
                    check=True, stdout=subprocess.DEVNULL)
     return home
+
+
+def installed(tmp_path, path):
+    """Where `path` (absolute) lands under the test's DESTDIR."""
+    return str(tmp_path / "root") + str(path)
 
 
 def files_below(root):
@@ -43,19 +50,17 @@ def test_install_puts_one_file_where_the_host_looks(tmp_path, nimbra_home):
         env["NIMBRA_HOME"] = str(tmp_path / nimbra_home)
     home = install(tmp_path, env=env)
     base = tmp_path / nimbra_home if nimbra_home is not None else home
-    assert files_below(tmp_path) == sorted(
-        [os.path.relpath(os.path.join(base, ".nimbra", "plugins", PLUGIN_NAME, PLUGIN_NAME),
-                         tmp_path)])
+    program = installed(tmp_path, base / ".nimbra" / "plugins" / PLUGIN_NAME / PLUGIN_NAME)
+    assert files_below(tmp_path) == [os.path.relpath(program, tmp_path)]
 
 
 def test_install_honours_a_prefix_and_strips_when_asked(tmp_path):
     prefix = tmp_path / "prefix"
     install(tmp_path, "--prefix", str(prefix), "--strip")
-    assert files_below(prefix) == ["bin/" + PLUGIN_NAME]
-    program = str(prefix / "bin" / PLUGIN_NAME)
+    program = installed(tmp_path, prefix / "bin" / PLUGIN_NAME)
+    assert files_below(tmp_path) == [os.path.relpath(program, tmp_path)]
     assert os.access(program, os.X_OK)
     assert is_stripped(program)
-    assert os.listdir(tmp_path / "home") == []
 
 
 def test_program_alone_in_an_empty_folder_runs_commands(tmp_path, host, standin):

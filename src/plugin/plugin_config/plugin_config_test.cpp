@@ -36,13 +36,19 @@ std::string Show(const ConfigValue& v) { return v.dump(); }
 template <typename T>
 std::string Show(const std::vector<T>& list) {
   std::string out = "[";
-  for (const auto& item : list) out += (out.size() > 1 ? "," : "") + Show(item);
+  for (const auto& item : list) {
+    if (out.size() > 1) out += ',';
+    out += Show(item);
+  }
   return out + "]";
 }
 template <typename T>
 std::string Show(const std::map<std::string, T>& map) {
   std::string out = "{";
-  for (const auto& [k, v] : map) out += (out.size() > 1 ? "," : "") + k + ":" + Show(v);
+  for (const auto& [k, v] : map) {
+    if (out.size() > 1) out += ',';
+    out += k + ":" + Show(v);
+  }
   return out + "}";
 }
 template <typename T>
