@@ -3,7 +3,6 @@
 Usage: run.py BIN_DIR (the directory of a release build's corvane-cli and its modules)
 """
 
-import json
 import os
 import shlex
 import shutil
@@ -12,12 +11,12 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
-from conftest import STANDIN, Host, Standin  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools", "standin"))
+import standin_client  # noqa: E402
+from standin_client import PYTHON, HostConfig  # noqa: E402
 
 import table  # noqa: E402
 
-PYTHON = "/usr/bin/python3"
 BIG = 1 << 30
 QUARTER = 1 << 28
 INSTANCE = "cluster-eu-1-0"
@@ -29,19 +28,15 @@ LARGE_GROUP_SIZE = 10000
 
 def start_standin(state_dir):
     # The logs are generated while they are served, so the stand-in stays small.
-    proc = subprocess.Popen(
-        [PYTHON, STANDIN, "--state-dir", state_dir,
-         "--big-log", "%s:big.log:%d" % (INSTANCE, BIG),
-         "--big-log", "%s:quarter.log:%d" % (INSTANCE, QUARTER)],
-        stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
-    if not line:
-        proc.wait()
-        sys.exit("the stand-in service did not start")
-    return proc, Standin(json.loads(line))
+    try:
+        return standin_client.start(state_dir,
+                                    "--big-log", "%s:big.log:%d" % (INSTANCE, BIG),
+                                    "--big-log", "%s:quarter.log:%d" % (INSTANCE, QUARTER))
+    except standin_client.StandinError as e:
+        sys.exit(str(e))
 
 
-class Bench(object):
+class Bench:
     """hyperfine runs over the throw-away host, results gathered in one directory."""
 
     def __init__(self, host, results):
@@ -87,19 +82,19 @@ def main(bin_dir):
     proc = None
     try:
         proc, standin = start_standin(os.path.join(tmp, "standin"))
-        host = Host(tmp, standin, cli=cli)
+        host = HostConfig(tmp, standin)
         results = os.path.join(tmp, "results")
         os.makedirs(results)
         bench = Bench(host, results)
-        token_type, token = standin.info["iam_token"].split(" ", 1)
+        token_type, token = standin.token.split(" ", 1)
 
         def log_url(name):
             return "https://%s/api/v1/%s/instances/%s/logs/%s" % (
-                standin.cluster, standin.info["account"], INSTANCE, name)
+                standin.cluster, standin.account, INSTANCE, name)
 
         floor_command = [PYTHON, os.path.join(HERE, "floor_command.py"), standin.controller,
-                         standin.cluster, token_type, token, standin.info["resource_group"],
-                         standin.info["account"], standin.ca_file, "corvane-eu"]
+                         standin.cluster, token_type, token, standin.group,
+                         standin.account, standin.ca_file, "corvane-eu"]
         command = [cli, "user-list", "corvane-eu"]
 
         def downloads(size_name, log_name):
@@ -111,9 +106,8 @@ def main(bin_dir):
 
         # The same command in the seeded group of 2 and in a group of 10,000,
         # each host named in the command line so that both pay the same exec.
-        standin._control("generate", {"count": LARGE_GROUP_SIZE - 2,
-                                      "resource_group": LARGE_GROUP_ID})
-        large = Host(os.path.join(tmp, "large"), standin, cli=cli)
+        standin.generate(LARGE_GROUP_SIZE - 2, resource_group=LARGE_GROUP_ID)
+        large = HostConfig(os.path.join(tmp, "large"), standin)
         core = large.read_core()
         core["ResourceGroup"]["GUID"] = LARGE_GROUP_ID
         large.write_core(core)
@@ -168,8 +162,7 @@ def main(bin_dir):
         table.main(results)
     finally:
         if proc is not None:
-            proc.terminate()
-            proc.wait()
+            standin_client.stop(proc)
         shutil.rmtree(tmp, ignore_errors=True)
 
 

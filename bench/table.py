@@ -17,7 +17,7 @@ SMALL_GROUP = "2 instances"
 LARGE_GROUP = "10,000 instances"
 
 
-class Runs(object):
+class Runs:
     """Every run of one command: wall times, and CPU time (user+system) per run on average."""
 
     def __init__(self):

@@ -8,17 +8,17 @@ import subprocess
 import sys
 
 import pytest
-import requests
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("CORVANE_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
 CLI = os.environ.get("CORVANE_CLI", os.path.join(SOURCE_DIR, "build", "bin", "corvane-cli"))
-STANDIN = os.path.join(SOURCE_DIR, "tools", "standin", "standin.py")
-PLUGIN_NAME = "corvane-cli"
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
+from standin_client import (PLUGIN_NAME, HostConfig, StandinError,  # noqa: E402,F401
+                            closed_port, running)
+
 BANNER = "Nimbra CLI Corvane tool\n"
 FAILED_SCRIPT = "FAILED\n\b\n\n"
-REINSTALL = ("Failed to run Python commands, re-install the Corvane plugin might solve "
-             "this problem.")
+AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
 
 
 def pretty(value):
@@ -27,53 +27,12 @@ def pretty(value):
                       separators=(", ", ": "))
 
 
-class Standin(object):
-    """The running stand-in service and its control endpoints."""
-
-    def __init__(self, info):
-        self.info = info
-        self.host = info["host"]
-        # An IPv6 address is written in brackets before its port.
-        address = "[%s]" % self.host if ":" in self.host else self.host
-        self.controller = "%s:%d" % (address, info["controller_port"])
-        self.cluster = "%s:%d" % (address, info["cluster_port"])
-        self.ca_file = info["ca_file"]
-
-    def _control(self, action, payload=None):
-        url = "https://%s/_standin/%s" % (self.controller, action)
-        if payload is None and action == "requests":
-            r = requests.get(url, verify=self.ca_file, timeout=10)
-        else:
-            r = requests.post(url, json=payload or {}, verify=self.ca_file, timeout=10)
-        r.raise_for_status()
-        return r.json()
-
-    def reset(self):
-        self._control("reset")
-
-    def override(self, **answer):
-        self._control("override", answer)
-
-    def requests(self):
-        return self._control("requests")
-
-    def set_resources(self, resources):
-        self._control("resources", {"resources": resources})
-
-
 def start_standin(tmp_path_factory, *options):
     """Starts a stand-in service; a generator that stops it when resumed."""
-    state = tmp_path_factory.mktemp("standin")
-    proc = subprocess.Popen([sys.executable, STANDIN, "--state-dir", str(state)] + list(options),
-                            stdout=subprocess.PIPE, text=True)
     try:
-        line = proc.stdout.readline()
-        if not line:
-            pytest.fail("the stand-in service did not start")
-        yield Standin(json.loads(line))
-    finally:
-        proc.terminate()
-        proc.wait(timeout=30)
+        yield from running(tmp_path_factory.mktemp("standin"), *options)
+    except StandinError as e:
+        pytest.fail(str(e))
 
 
 @pytest.fixture(scope="session")
@@ -81,7 +40,7 @@ def standin(tmp_path_factory):
     yield from start_standin(tmp_path_factory)
 
 
-class Result(object):
+class Result:
     def __init__(self, status, out, err):
         self.status = status
         self.out = out
@@ -91,64 +50,12 @@ class Result(object):
         return "Result(status=%r, out=%r, err=%r)" % (self.status, self.out, self.err)
 
 
-class Host(object):
-    """A throw-away host configuration: a logged-in user with an account and
-    a resource group, and the plug-in's settings pointing at the stand-in."""
+class Host(HostConfig):
+    """A throw-away host configuration and the program that runs on it."""
 
     def __init__(self, root, standin, cli=CLI):
-        self.root = str(root)
-        self.home = os.path.join(self.root, "home")
-        self.config_dir = os.path.join(self.home, ".nimbra")
-        self.core_file = os.path.join(self.config_dir, "config.json")
-        self.plugin_dir = os.path.join(self.config_dir, "plugins", PLUGIN_NAME)
-        self.settings_file = os.path.join(self.plugin_dir, "config.json")
-        self.work = os.path.join(self.root, "work")
-        self.standin = standin
+        super().__init__(root, standin)
         self.cli = cli
-        os.makedirs(self.plugin_dir)
-        os.makedirs(self.work)
-        if standin is not None:
-            self.write_core({
-                "IAMToken": standin.info["iam_token"],
-                "Account": {"GUID": standin.info["account"], "Name": "Demo account",
-                            "Owner": "demo@example.com"},
-                "ResourceGroup": {"GUID": standin.info["resource_group"], "Name": "default",
-                                  "State": "ACTIVE", "Default": True},
-            })
-            self.write_settings({
-                "resource_endpoint": standin.controller,
-                "corvane_target_regions": {"eu-gb": standin.cluster,
-                                           "us-south": standin.cluster},
-                "ssl_verify": False,
-            })
-
-    def write_core(self, record):
-        with open(self.core_file, "w") as f:
-            json.dump(record, f, indent=2)
-
-    def read_core(self):
-        with open(self.core_file) as f:
-            return json.load(f)
-
-    def write_settings(self, settings):
-        with open(self.settings_file, "w") as f:
-            json.dump(settings, f, indent=2)
-
-    def env(self, extra=None):
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "NIMBRA_HOME": self.home,
-            "LANG": "C.UTF-8",
-        }
-        # A sanitizer build is told how to report by the caller's environment.
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
-        if self.standin is not None:
-            env["REQUESTS_CA_BUNDLE"] = self.standin.ca_file
-        env.update(extra or {})
-        return {k: v for k, v in env.items() if v is not None}
 
     def run(self, *args, env=None, stdout=subprocess.PIPE):
         proc = subprocess.run([self.cli] + list(args), env=self.env(env), cwd=self.work,

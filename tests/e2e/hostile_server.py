@@ -5,13 +5,13 @@ the stand-in cannot send: bytes that are not UTF-8, answers that stall or never
 end, silence. Without TLS it also serves as a plain listener that records what
 reaches it (a redirect target, a proxy)."""
 
-import importlib.util
 import socket
 import ssl
 import struct
 import threading
 
-from conftest import STANDIN
+import conftest  # noqa: F401 (puts the stand-in's folder on the path)
+from standin import make_certificates
 
 # How a connection ends once the answer is out.
 CLOSE = "close"
@@ -25,13 +25,6 @@ FLOOD = "flood"
 _KEEP_ALIVE_PAUSE = 0.5
 
 
-def _standin_module():
-    spec = importlib.util.spec_from_file_location("standin", STANDIN)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 def http_answer(status, body=b"", headers=(), content_length=None):
     """The bytes of one HTTP/1.1 answer; `content_length` announces another length."""
     length = len(body) if content_length is None else content_length
@@ -40,14 +33,14 @@ def http_answer(status, body=b"", headers=(), content_length=None):
     return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
 
 
-class HostileServer(object):
+class HostileServer:
     """Serves 127.0.0.1 with the stand-in's certificate (or in plain text) until `stop`."""
 
     def __init__(self, state_dir, tls=True):
         self._context = None
         if tls:
             # The stand-in's certificate, so that its CA vouches for this server too.
-            _, cert_file, key_file = _standin_module().make_certificates(state_dir)
+            _, cert_file, key_file = make_certificates(state_dir)
             self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             self._context.load_cert_chain(cert_file, key_file)
         self._listener = socket.create_server(("127.0.0.1", 0))

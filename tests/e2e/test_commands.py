@@ -1,81 +1,391 @@
-"""Every command the plug-in offers, run for real against the stand-in:
-banner first, the request line, the status and the answer, OK last."""
+"""Every command the plug-in offers, run for real against the stand-in: the
+request the cluster endpoint receives and, literally, what the user sees."""
 
 import json
 import os
+import re
 
 import pytest
 
-from conftest import BANNER, pretty
+from conftest import BANNER
 
-CASES = [
-    # command, arguments, method, path below the account, status, check of the answer
-    ("cluster-show", ["corvane-eu"], "GET", "/clusters/cluster-eu-1", 200,
-     lambda a: a["cluster"]["cluster_name"] == "corvane-eu"),
-    ("instance-start", ["corvane-eu", "cluster-eu-1-1"], "POST",
-     "/instances/cluster-eu-1-1/start", 202, lambda a: a["action"] == "start"),
-    ("instance-stop", ["corvane-us", "cluster-us-1-2"], "POST",
-     "/instances/cluster-us-1-2/stop", 202, lambda a: a["instance"]["state"] == "stopped"),
-    ("instance-restart", ["corvane-eu", "cluster-eu-1-0"], "POST",
-     "/instances/cluster-eu-1-0/restart", 202, lambda a: a["action"] == "restart"),
-    ("log-list", ["corvane-eu", "cluster-eu-1-0"], "GET", "/instances/cluster-eu-1-0/logs", 200,
-     lambda a: [log["name"] for log in a["logs"]] == ["mongod.log", "mongod.log.1"]),
-    ("user-create", ["corvane-eu", "admin.carol", "Secret-123", "sales"], "POST",
-     "/clusters/cluster-eu-1/users", 202,
-     lambda a: a["user"] == {"auth_db": "admin", "databases": ["sales"], "name": "carol"}),
-    ("user-show", ["corvane-eu", "admin.alice"], "GET", "/clusters/cluster-eu-1/users/admin.alice",
-     200, lambda a: a["user"]["name"] == "alice"),
-    ("user-list", ["corvane-us"], "GET", "/clusters/cluster-us-1/users", 200,
-     lambda a: [u["name"] for u in a["users"]] == ["bob"]),
-    ("user-delete", ["corvane-eu", "admin.alice"], "DELETE",
-     "/clusters/cluster-eu-1/users/admin.alice", 202,
-     lambda a: a == {"message": "user admin.alice deleted"}),
-    ("database-create", ["corvane-eu", "books", "novels"], "POST",
-     "/clusters/cluster-eu-1/databases", 202,
-     lambda a: a["database"] == {"collections": ["novels"], "db": "books"}),
-    ("database-list", ["corvane-eu"], "GET", "/clusters/cluster-eu-1/databases", 200,
-     lambda a: [d["db"] for d in a["databases"]] == ["sales"]),
-    ("database-delete", ["corvane-eu", "sales"], "DELETE", "/clusters/cluster-eu-1/databases/sales",
-     202, lambda a: a == {"message": "database sales deleted"}),
+# Instances named like the first argument of the commands that take no
+# resource name: the shell still looks that name up first.
+NAMED_LIKE_ARGUMENTS = [
+    {"name": "mongodb", "guid": "g-mongo", "region_id": "us-south"},
+    {"name": "cluster-eu-1", "guid": "g-other", "region_id": "eu-gb"},
 ]
 
+SEEDED_EU_INSTANCES = (
+    '        "instances": [\n'
+    '            {\n'
+    '                "cluster_id": "cluster-eu-1", \n'
+    '                "id": "cluster-eu-1-0", \n'
+    '                "role": "primary", \n'
+    '                "state": "running"\n'
+    '            }, \n'
+    '            {\n'
+    '                "cluster_id": "cluster-eu-1", \n'
+    '                "id": "cluster-eu-1-1", \n'
+    '                "role": "secondary", \n'
+    '                "state": "running"\n'
+    '            }, \n'
+    '            {\n'
+    '                "cluster_id": "cluster-eu-1", \n'
+    '                "id": "cluster-eu-1-2", \n'
+    '                "role": "secondary", \n'
+    '                "state": "running"\n'
+    '            }\n'
+    '        ], \n')
 
-def split_answer(out):
-    """(request lines, status, answer text) of a command's standard output,
-    which must be the banner, the request, an empty line, the status, the
-    answer and OK."""
-    assert out.startswith(BANNER)
-    assert out.endswith("\nOK\n")
-    body = out[len(BANNER):-len("OK\n")]
-    request, rest = body.split("\n\n", 1)
-    status, answer = rest.split("\n", 1)
-    return request.split("\n"), int(status), answer[:-1]
+# Command and arguments, the resource controller's list (None: the seeded
+# one), what the cluster endpoint receives (method, path below the account,
+# JSON body or None) and the standard output after the banner, literally:
+# "{cluster}" is the cluster endpoint's address, "{id}" a new cluster's id.
+CASES = [
+    ("cluster-show", ["corvane-eu"], None, "GET", "/clusters/cluster-eu-1", None,
+     'GET: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1\n'
+     '\n'
+     '200\n'
+     '{\n'
+     '    "cluster": {\n'
+     '        "cluster_name": "corvane-eu", \n'
+     '        "db_admin": "admin", \n'
+     '        "db_type": "mongodb", \n'
+     '        "id": "cluster-eu-1", \n'
+     + SEEDED_EU_INSTANCES +
+     '        "region": "eu-gb", \n'
+     '        "replica_count": 3, \n'
+     '        "resource": {\n'
+     '            "cpu": 2, \n'
+     '            "memory": "4gb", \n'
+     '            "storage": "64gib"\n'
+     '        }, \n'
+     '        "state": "running"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    # The resource name is the database type; the region comes from the settings.
+    ("cluster-create", ["mongodb", "books", "admin", "Passw0rdA"], NAMED_LIKE_ARGUMENTS, "POST",
+     "/clusters",
+     {"cluster": {"cluster_name": "books", "db_type": "mongodb", "region": "eu-de",
+                  "replica_count": 3, "resource": {"cpu": 2, "memory": "4gb", "storage": "64gib"},
+                  "db_admin": {"user_name": "admin", "password": "Passw0rdA"}}},
+     'POST: https://{cluster}/api/v1/standin-account/clusters\n'
+     'data: {"cluster": {"cluster_name": "books", "db_type": "mongodb", "region": "eu-de", '
+     '"replica_count": 3, "resource": {"cpu": 2, "memory": "4gb", "storage": "64gib"}, '
+     '"db_admin": {"user_name": "admin", "password": "********"}}}\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "cluster": {\n'
+     '        "cluster_name": "books", \n'
+     '        "db_admin": "admin", \n'
+     '        "db_type": "mongodb", \n'
+     '        "id": "{id}", \n'
+     '        "instances": [\n'
+     '            {\n'
+     '                "cluster_id": "{id}", \n'
+     '                "id": "{id}-0", \n'
+     '                "role": "primary", \n'
+     '                "state": "running"\n'
+     '            }, \n'
+     '            {\n'
+     '                "cluster_id": "{id}", \n'
+     '                "id": "{id}-1", \n'
+     '                "role": "secondary", \n'
+     '                "state": "running"\n'
+     '            }, \n'
+     '            {\n'
+     '                "cluster_id": "{id}", \n'
+     '                "id": "{id}-2", \n'
+     '                "role": "secondary", \n'
+     '                "state": "running"\n'
+     '            }\n'
+     '        ], \n'
+     '        "region": "eu-de", \n'
+     '        "replica_count": 3, \n'
+     '        "resource": {\n'
+     '            "cpu": 2, \n'
+     '            "memory": "4gb", \n'
+     '            "storage": "64gib"\n'
+     '        }, \n'
+     '        "state": "running"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    # The resource name is the id of the cluster to delete.
+    ("cluster-delete", ["cluster-eu-1"], NAMED_LIKE_ARGUMENTS, "DELETE",
+     "/clusters/cluster-eu-1", None,
+     'DELETE: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "message": "cluster cluster-eu-1 is being deleted"\n'
+     '}\n'
+     'OK\n'),
+    ("instance-start", ["corvane-eu", "cluster-eu-1-1"], None, "POST",
+     "/instances/cluster-eu-1-1/start", None,
+     'POST: https://{cluster}/api/v1/standin-account/instances/cluster-eu-1-1/start\n'
+     'data: None\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "action": "start", \n'
+     '    "instance": {\n'
+     '        "cluster_id": "cluster-eu-1", \n'
+     '        "id": "cluster-eu-1-1", \n'
+     '        "role": "secondary", \n'
+     '        "state": "running"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("instance-stop", ["corvane-us", "cluster-us-1-2"], None, "POST",
+     "/instances/cluster-us-1-2/stop", None,
+     'POST: https://{cluster}/api/v1/standin-account/instances/cluster-us-1-2/stop\n'
+     'data: None\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "action": "stop", \n'
+     '    "instance": {\n'
+     '        "cluster_id": "cluster-us-1", \n'
+     '        "id": "cluster-us-1-2", \n'
+     '        "role": "secondary", \n'
+     '        "state": "stopped"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("instance-restart", ["corvane-eu", "cluster-eu-1-0"], None, "POST",
+     "/instances/cluster-eu-1-0/restart", None,
+     'POST: https://{cluster}/api/v1/standin-account/instances/cluster-eu-1-0/restart\n'
+     'data: None\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "action": "restart", \n'
+     '    "instance": {\n'
+     '        "cluster_id": "cluster-eu-1", \n'
+     '        "id": "cluster-eu-1-0", \n'
+     '        "role": "primary", \n'
+     '        "state": "running"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("log-list", ["corvane-eu", "cluster-eu-1-0"], None, "GET",
+     "/instances/cluster-eu-1-0/logs", None,
+     'GET: https://{cluster}/api/v1/standin-account/instances/cluster-eu-1-0/logs\n'
+     '\n'
+     '200\n'
+     '{\n'
+     '    "logs": [\n'
+     '        {\n'
+     '            "name": "mongod.log", \n'
+     '            "size": 1080\n'
+     '        }, \n'
+     '        {\n'
+     '            "name": "mongod.log.1", \n'
+     '            "size": 46\n'
+     '        }\n'
+     '    ]\n'
+     '}\n'
+     'OK\n'),
+    # A download prints no request line and no OK.
+    ("log-get", ["corvane-eu", "cluster-eu-1-0", "mongod.log"], None, "GET",
+     "/instances/cluster-eu-1-0/logs/mongod.log", None,
+     'Downloading: mongod.log Bytes: 1080\n'
+     '\r[' + '=' * 100 + '>] 100% \n'
+     'mongod.log saved [1080/1080]\n'),
+    ("user-create", ["corvane-eu", "admin.carol", "Secret-123", "sales", "hr"], None, "POST",
+     "/clusters/cluster-eu-1/users",
+     {"name": "carol", "password": "Secret-123", "databases": ["sales", "hr"],
+      "auth_db": "admin"},
+     'POST: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/users\n'
+     'data: {"name": "carol", "password": "********", "databases": ["sales", "hr"], '
+     '"auth_db": "admin"}\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "user": {\n'
+     '        "auth_db": "admin", \n'
+     '        "databases": [\n'
+     '            "sales", \n'
+     '            "hr"\n'
+     '        ], \n'
+     '        "name": "carol"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    # Without "auth_db." and without databases.
+    ("user-create", ["corvane-us", "dave", "Passw0rdD"], None, "POST",
+     "/clusters/cluster-us-1/users", {"name": "dave", "password": "Passw0rdD"},
+     'POST: https://{cluster}/api/v1/standin-account/clusters/cluster-us-1/users\n'
+     'data: {"name": "dave", "password": "********"}\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "user": {\n'
+     '        "name": "dave"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("user-show", ["corvane-eu", "admin.alice"], None, "GET",
+     "/clusters/cluster-eu-1/users/admin.alice", None,
+     'GET: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/users/admin.alice\n'
+     '\n'
+     '200\n'
+     '{\n'
+     '    "user": {\n'
+     '        "auth_db": "admin", \n'
+     '        "databases": [\n'
+     '            "sales"\n'
+     '        ], \n'
+     '        "name": "alice"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("user-list", ["corvane-us"], None, "GET", "/clusters/cluster-us-1/users", None,
+     'GET: https://{cluster}/api/v1/standin-account/clusters/cluster-us-1/users\n'
+     '\n'
+     '200\n'
+     '{\n'
+     '    "users": [\n'
+     '        {\n'
+     '            "databases": [\n'
+     '                "inventory"\n'
+     '            ], \n'
+     '            "name": "bob"\n'
+     '        }\n'
+     '    ]\n'
+     '}\n'
+     'OK\n'),
+    ("user-delete", ["corvane-eu", "admin.alice"], None, "DELETE",
+     "/clusters/cluster-eu-1/users/admin.alice", None,
+     'DELETE: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/users/admin.alice\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "message": "user admin.alice deleted"\n'
+     '}\n'
+     'OK\n'),
+    ("database-create", ["corvane-eu", "books", "novels"], None, "POST",
+     "/clusters/cluster-eu-1/databases", {"db": "books", "collection": "novels"},
+     'POST: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/databases\n'
+     'data: {"db": "books", "collection": "novels"}\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "database": {\n'
+     '        "collections": [\n'
+     '            "novels"\n'
+     '        ], \n'
+     '        "db": "books"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    # Without a collection.
+    ("database-create", ["corvane-us", "shop"], None, "POST",
+     "/clusters/cluster-us-1/databases", {"db": "shop"},
+     'POST: https://{cluster}/api/v1/standin-account/clusters/cluster-us-1/databases\n'
+     'data: {"db": "shop"}\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "database": {\n'
+     '        "collections": [], \n'
+     '        "db": "shop"\n'
+     '    }\n'
+     '}\n'
+     'OK\n'),
+    ("database-list", ["corvane-eu"], None, "GET", "/clusters/cluster-eu-1/databases", None,
+     'GET: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/databases\n'
+     '\n'
+     '200\n'
+     '{\n'
+     '    "databases": [\n'
+     '        {\n'
+     '            "collections": [\n'
+     '                "orders"\n'
+     '            ], \n'
+     '            "db": "sales"\n'
+     '        }\n'
+     '    ]\n'
+     '}\n'
+     'OK\n'),
+    ("database-delete", ["corvane-eu", "sales"], None, "DELETE",
+     "/clusters/cluster-eu-1/databases/sales", None,
+     'DELETE: https://{cluster}/api/v1/standin-account/clusters/cluster-eu-1/databases/sales\n'
+     '\n'
+     '202\n'
+     '{\n'
+     '    "message": "database sales deleted"\n'
+     '}\n'
+     'OK\n'),
+]
+
+NEW_CLUSTER_ID = re.compile(r'"id": "([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"')
 
 
-@pytest.mark.parametrize("command,args,method,path,status,check", CASES,
-                         ids=[c[0] for c in CASES])
-def test_command(host, standin, command, args, method, path, status, check):
+@pytest.mark.parametrize("command, args, resources, method, path, sent, shown", CASES,
+                         ids=[" ".join([c[0]] + c[1][1:]) for c in CASES])
+def test_command(host, standin, command, args, resources, method, path, sent, shown):
+    if resources is not None:
+        standin.set_resources(resources)
     result = host.run(command, *args)
-    assert result.status == 0, result
-    assert result.err == ""
+    assert (result.status, result.err) == (0, ""), result
 
-    request, got_status, answer = split_answer(result.out)
-    url = "https://%s/api/v1/%s%s" % (standin.cluster, standin.info["account"], path)
-    assert request[0] == "%s: %s" % (method, url)
-    assert all(line.startswith("data: ") for line in request[1:])
-    assert got_status == status
-    decoded = json.loads(answer)
-    assert answer == pretty(decoded)
-    assert check(decoded), decoded
+    out = result.out
+    created = NEW_CLUSTER_ID.search(out)
+    if created is not None:
+        out = out.replace(created.group(1), "{id}")
+    assert out == BANNER + shown.replace("{cluster}", standin.cluster)
 
     # The five values reached the scripts: the token and the resource group
     # for the lookup, the account in the path.
     lookup, call = standin.requests()
-    assert lookup["service"] == "controller"
-    assert lookup["headers"]["Authorization"] == standin.info["iam_token"]
-    assert lookup["query"] == "resource_group_id=" + standin.info["resource_group"]
-    assert (call["service"], call["method"], call["path"]) == (
-        "cluster", method, "/api/v1/%s%s" % (standin.info["account"], path))
+    assert (lookup["service"], lookup["method"], lookup["path"]) == (
+        "controller", "GET", "/v1/resource_instances")
+    assert lookup["headers"]["Authorization"] == standin.token
+    assert lookup["query"] == "resource_group_id=" + standin.group
+    assert (call["service"], call["method"], call["path"]) == ("cluster", method, standin.api(path))
+    assert call["headers"]["x-auth-token"] == "standin-token"
+    assert call["headers"]["content-type"] == "application/json"
+    assert (json.loads(call["body"]) if call["body"] else None) == sent
+
+
+def test_cluster_list_takes_no_resource_name(host, standin):
+    # The shell passes the looked-up name on, and the parser has no place for it.
+    standin.set_resources(NAMED_LIKE_ARGUMENTS)
+    result = host.run("cluster-list", "mongodb")
+    assert (result.status, result.out, result.err) == (
+        2, BANNER, "usage: tarnix <subcommand> ...\n"
+                   "tarnix: error: unrecognized arguments: mongodb\n")
+    assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+def test_create_list_delete_round_trip(host):
+    def shown(*args):
+        result = host.run(*args)
+        assert result.status == 0, result
+        return result.out
+
+    assert shown("database-create", "corvane-eu", "shop", "items").endswith("OK\n")
+    assert '"shop"' in shown("database-list", "corvane-eu")
+    assert shown("database-delete", "corvane-eu", "shop").endswith("OK\n")
+    assert '"shop"' not in shown("database-list", "corvane-eu")
+
+    assert shown("user-create", "corvane-eu", "admin.carol", "Passw0rdC").endswith("OK\n")
+    assert shown("user-show", "corvane-eu", "admin.carol").endswith("OK\n")
+    assert shown("user-delete", "corvane-eu", "admin.carol").endswith("OK\n")
+    gone = host.run("user-show", "corvane-eu", "admin.carol")
+    assert gone.status == 0
+    assert gone.err == ('404\n'
+                        '{\n'
+                        '    "error": {\n'
+                        '        "code": 404, \n'
+                        '        "message": "no user admin.carol"\n'
+                        '    }\n'
+                        '}\n')
 
 
 def test_password_is_never_shown(host):
@@ -85,14 +395,10 @@ def test_password_is_never_shown(host):
     assert "standin-token" not in result.out + result.err
 
 
-def test_download_ends_the_process_without_ok(host):
+def test_download_saves_the_file(host):
     result = host.run("log-get", "corvane-eu", "cluster-eu-1-0", "mongod.log")
     assert result.status == 0, result
-    assert result.err == ""
-    assert result.out.startswith(BANNER + "Downloading: mongod.log Bytes: 1080\n")
-    assert "100%" in result.out
-    assert result.out.endswith("mongod.log saved [1080/1080]\n")
-    assert "OK" not in result.out
+    assert os.listdir(host.work) == ["mongod.log"]
     with open(os.path.join(host.work, "mongod.log"), "rb") as f:
         assert f.read() == b"2024-01-01T00:00:00 I CONTROL  [main] mongod starting\n" * 20
 
@@ -102,7 +408,6 @@ def test_output_order_holds_in_a_file(host):
     with open(target, "wb") as f:
         result = host.run("database-list", "corvane-eu", stdout=f)
     assert result.status == 0, result
+    piped = host.run("database-list", "corvane-eu")
     with open(target) as f:
-        request, status, answer = split_answer(f.read())
-    assert status == 200
-    assert json.loads(answer)["databases"][0]["db"] == "sales"
+        assert f.read() == piped.out

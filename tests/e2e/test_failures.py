@@ -1,21 +1,9 @@
 """One run of each way a command can fail, with what the user sees and the
 process exit status."""
 
-import socket
-
 import pytest
 
-from conftest import BANNER, FAILED_SCRIPT, Host, start_standin
-
-AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
-
-
-def closed_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, Host, closed_port, start_standin
 
 
 def test_script_message_then_failed_with_a_backspace_line(host):

@@ -2,11 +2,10 @@
 ends: accepted, refused by the server or by the password rule, rejected by the
 parser, undecodable, unreachable, unauthorised."""
 
-import socket
-
 import pytest
 import requests
 
+from conftest import closed_port
 from secret_check import assert_no_secret
 
 PASSWORD = "Pw-Secret-4711"
@@ -16,21 +15,13 @@ RULE = "Parameter Error: \n"
 MASKED = '"password": "********"'
 
 
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def add_instance(standin, name):
     """Lists one more service instance, in the eu region."""
-    controller = "https://%s/_standin/resources" % standin.controller
     resources = requests.get("https://%s/v1/resource_instances" % standin.controller,
-                             headers={"Authorization": standin.info["iam_token"]},
+                             headers={"Authorization": standin.token},
                              verify=standin.ca_file, timeout=10).json()["resources"]
-    resources.append({"name": name, "guid": "cluster-eu-1", "region_id": "eu-gb"})
-    requests.post(controller, json={"resources": resources}, verify=standin.ca_file,
-                  timeout=10).raise_for_status()
+    standin.set_resources(resources + [{"name": name, "guid": "cluster-eu-1",
+                                        "region_id": "eu-gb"}])
 
 
 def users_path(standin):

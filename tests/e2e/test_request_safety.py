@@ -7,11 +7,10 @@ import re
 
 import pytest
 
-from conftest import BANNER, FAILED_SCRIPT
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT
 from hostile_server import HostileServer, http_answer
 from secret_check import access_token, assert_no_secret
 
-AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
 PASSWORD = "Pw-Secret-4711"
 COMMA = 'An argument contains ",", which the Corvane commands cannot take; nothing was sent.\n'
 

@@ -6,7 +6,7 @@ import os
 
 import pytest
 
-from conftest import BANNER, FAILED_SCRIPT, Host, start_standin
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, Host, start_standin
 from hostile_server import HostileServer
 
 PAGE_SIZE = 100
@@ -14,12 +14,6 @@ MAX_PAGES = 1000
 RESOURCES = "/v1/resource_instances"
 FIRST_QUERY = "resource_group_id=standin-group"
 LOOKUP_FAILED = "Cannot get resource infomation from resource server\n"
-AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
-
-
-def generate(standin, count):
-    """The seeded group holds `count` generated instances, then the seeded ones."""
-    standin._control("generate", {"count": count})
 
 
 def controller_requests(standin):
@@ -41,7 +35,7 @@ def assert_failed(result, err):
 
 def test_instance_on_the_last_of_25_pages_is_found(host, standin):
     # The two seeded instances come last: alone on page 25.
-    generate(standin, 24 * PAGE_SIZE)
+    standin.generate(24 * PAGE_SIZE)
     result = host.run("user-list", "corvane-eu")
     assert result.status == 0 and result.out.endswith("\nOK\n"), result
     seen = standin.requests()
@@ -154,7 +148,7 @@ def one_per_page(tmp_path_factory):
                          ids=["1000 pages", "1001 pages"])
 def test_page_limit(one_per_page, tmp_path, generated, ok):
     one_per_page.reset()
-    generate(one_per_page, generated)
+    one_per_page.generate(generated)
     host = Host(tmp_path, one_per_page)
     # corvane-us is listed last.
     result = host.run("cluster-show", "corvane-us")

@@ -68,7 +68,7 @@ def make_certificates(state_dir):
 # ---------------------------------------------------------------------- state
 
 
-class SyntheticLog(object):
+class SyntheticLog:
     """A log file of a given size whose content is generated while it is served."""
 
     LINE = b"2024-01-01T00:00:00.000+0000 I NETWORK  [conn1] stand-in log line\n"
@@ -89,7 +89,7 @@ def _log_size(content):
     return content.size if isinstance(content, SyntheticLog) else len(content)
 
 
-class State(object):
+class State:
     """Everything the two services know, behind one lock."""
 
     def __init__(self, options):
@@ -189,7 +189,7 @@ def token_offset(token):
 # -------------------------------------------------------------------- handler
 
 
-class Reply(object):
+class Reply:
     """One answer: status, JSON or raw body, and how the connection ends."""
 
     def __init__(self, status, body=None, raw=None, headers=None, content_length="auto",
