@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "nimbra/configuration/core_config/cf_config.hpp"
-#include "nimbra/configuration/core_config/cf_config_data.hpp"
-#include "nimbra/configuration/core_config/nb_config.hpp"
-#include "nimbra/configuration/core_config/nb_config_data.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/cf_config.hpp"
+#include "config/cf_config_data.hpp"
+#include "config/nb_config.hpp"
+#include "config/nb_config_data.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "nimbra/terminal/color.hpp"
+#include "terminal/color.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

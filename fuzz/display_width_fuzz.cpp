@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "nimbra/terminal/color.hpp"
-#include "nimbra/terminal/display_width.hpp"
+#include "terminal/color.hpp"
+#include "terminal/display_width.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool colors_on = [] {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
-#include "plugin/plugin_config/plugin_config.hpp"
+#include "config/memory_persistor.hpp"
+#include "plugin/plugin_config.hpp"
 
 namespace {
 

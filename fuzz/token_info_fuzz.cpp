@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "config/token_info.hpp"
 
 namespace {
 

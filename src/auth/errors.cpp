@@ -1,4 +1,4 @@
-#include "nimbra/authentication/errors.hpp"
+#include "auth/errors.hpp"
 
 #include "i18n/i18n.hpp"
 

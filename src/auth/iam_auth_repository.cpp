@@ -1,10 +1,10 @@
-#include "nimbra/authentication/iam_auth_repository.hpp"
+#include "auth/iam_auth_repository.hpp"
 
 #include <map>
 
 #include "common/rest/basic_auth.hpp"
-#include "nimbra/authentication/iam_client_settings.hpp"
-#include "nimbra/authentication/send_request.hpp"
+#include "auth/iam_client_settings.hpp"
+#include "auth/send_request.hpp"
 
 namespace authentication {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "common/error.hpp"
 #include "common/rest/client.hpp"
-#include "nimbra/authentication/token.hpp"
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "auth/token.hpp"
+#include "config/token_info.hpp"
 
 namespace authentication {
 

@@ -1,12 +1,12 @@
-#include "nimbra/authentication/iam_auth_repository.hpp"
+#include "auth/iam_auth_repository.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 
-#include "nimbra/authentication/errors.hpp"
-#include "nimbra/authentication/test_support.hpp"
+#include "auth/errors.hpp"
+#include "auth/test_support.hpp"
 
 namespace authentication {
 namespace {

@@ -1,4 +1,4 @@
-#include "nimbra/authentication/iam_client_settings.hpp"
+#include "auth/iam_client_settings.hpp"
 
 #include <cstdlib>
 

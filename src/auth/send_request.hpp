@@ -3,7 +3,7 @@
 
 #include "common/json_fields.hpp"
 #include "common/rest/client.hpp"
-#include "nimbra/authentication/errors.hpp"
+#include "auth/errors.hpp"
 
 namespace authentication {
 

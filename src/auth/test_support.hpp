@@ -7,8 +7,8 @@
 #include "common/rest/error_response.hpp"
 #include "common/rest/testing/recording_server.hpp"
 #include "i18n/i18n.hpp"
-#include "nimbra/authentication/errors.hpp"
-#include "nimbra/authentication/token.hpp"
+#include "auth/errors.hpp"
+#include "auth/token.hpp"
 
 namespace authentication {
 

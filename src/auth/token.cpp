@@ -1,4 +1,4 @@
-#include "nimbra/authentication/token.hpp"
+#include "auth/token.hpp"
 
 namespace authentication {
 

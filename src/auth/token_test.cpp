@@ -1,12 +1,12 @@
-#include "nimbra/authentication/token.hpp"
+#include "auth/token.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "i18n/i18n.hpp"
-#include "nimbra/authentication/errors.hpp"
-#include "nimbra/authentication/iam_client_settings.hpp"
+#include "auth/errors.hpp"
+#include "auth/iam_client_settings.hpp"
 
 namespace authentication {
 namespace {

@@ -1,9 +1,9 @@
-#include "nimbra/authentication/uaa_repository.hpp"
+#include "auth/uaa_repository.hpp"
 
 #include <map>
 
 #include "common/rest/basic_auth.hpp"
-#include "nimbra/authentication/send_request.hpp"
+#include "auth/send_request.hpp"
 
 namespace authentication {
 namespace {

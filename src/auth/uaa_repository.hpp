@@ -4,7 +4,7 @@
 
 #include "common/error.hpp"
 #include "common/rest/client.hpp"
-#include "nimbra/authentication/token.hpp"
+#include "auth/token.hpp"
 
 namespace authentication {
 

@@ -1,11 +1,11 @@
-#include "nimbra/authentication/uaa_repository.hpp"
+#include "auth/uaa_repository.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "nimbra/authentication/errors.hpp"
-#include "nimbra/authentication/test_support.hpp"
+#include "auth/errors.hpp"
+#include "auth/test_support.hpp"
 
 namespace authentication {
 namespace {

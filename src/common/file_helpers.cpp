@@ -1,4 +1,4 @@
-#include "common/file_helpers/file_helpers.hpp"
+#include "common/file_helpers.hpp"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "common/file_helpers/replace_file.hpp"
+#include "common/replace_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/file_helpers/file_helpers.hpp"
+#include "common/file_helpers.hpp"
 
 namespace file_helpers {
 namespace {

@@ -1,6 +1,6 @@
-#include "nimbra/configuration/core_config/cf_config.hpp"
+#include "config/cf_config.hpp"
 
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "config/token_info.hpp"
 
 namespace core_config {
 namespace {

@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
-#include "nimbra/configuration/core_config/cf_config_data.hpp"
-#include "nimbra/configuration/core_config/cf_config_interface.hpp"
-#include "nimbra/configuration/core_config/error_handler.hpp"
-#include "nimbra/configuration/core_config/locked_store.hpp"
-#include "nimbra/configuration/persistor.hpp"
+#include "config/cf_config_data.hpp"
+#include "config/cf_config_interface.hpp"
+#include "config/error_handler.hpp"
+#include "config/locked_store.hpp"
+#include "config/persistor.hpp"
 
 namespace core_config {
 

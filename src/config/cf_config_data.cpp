@@ -1,4 +1,4 @@
-#include "nimbra/configuration/core_config/cf_config_data.hpp"
+#include "config/cf_config_data.hpp"
 
 namespace core_config {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/core_config/raw_data.hpp"
-#include "nimbra/configuration/data_interface.hpp"
-#include "nimbra/models/organization_fields.hpp"
-#include "nimbra/models/plugin_repo.hpp"
-#include "nimbra/models/space_fields.hpp"
+#include "config/raw_data.hpp"
+#include "config/data_interface.hpp"
+#include "config/organization_fields.hpp"
+#include "config/plugin_repo.hpp"
+#include "config/space_fields.hpp"
 
 namespace core_config {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "nimbra/models/organization_fields.hpp"
-#include "nimbra/models/space_fields.hpp"
+#include "config/organization_fields.hpp"
+#include "config/space_fields.hpp"
 
 namespace core_config {
 

@@ -1,10 +1,10 @@
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
+#include "config/config_helpers.hpp"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "common/file_helpers/file_helpers.hpp"
+#include "common/file_helpers.hpp"
 
 namespace config_helpers {
 namespace {

@@ -1,4 +1,4 @@
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
+#include "config/config_helpers.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

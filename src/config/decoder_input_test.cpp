@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "nimbra/configuration/core_config/cf_config_data.hpp"
-#include "nimbra/configuration/core_config/nb_config_data.hpp"
-#include "nimbra/configuration/core_config/raw_data.hpp"
-#include "nimbra/configuration/core_config/store_test_support.hpp"
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "config/cf_config_data.hpp"
+#include "config/nb_config_data.hpp"
+#include "config/raw_data.hpp"
+#include "config/store_test_support.hpp"
+#include "config/token_info.hpp"
 
 namespace core_config {
 namespace {

@@ -1,4 +1,4 @@
-#include "nimbra/configuration/disk_persistor.hpp"
+#include "config/disk_persistor.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <ctime>
 #include <thread>
 
-#include "common/file_helpers/file_helpers.hpp"
-#include "common/file_helpers/replace_file.hpp"
+#include "common/file_helpers.hpp"
+#include "common/replace_file.hpp"
 
 namespace configuration {
 namespace {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "nimbra/configuration/persistor.hpp"
+#include "config/persistor.hpp"
 
 namespace configuration {
 

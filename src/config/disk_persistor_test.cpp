@@ -1,4 +1,4 @@
-#include "nimbra/configuration/disk_persistor.hpp"
+#include "config/disk_persistor.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/file_test_support.hpp"
+#include "config/file_test_support.hpp"
 
 namespace configuration {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "nimbra/configuration/core_config/error_handler.hpp"
-#include "nimbra/configuration/persistor.hpp"
+#include "config/error_handler.hpp"
+#include "config/persistor.hpp"
 
 namespace core_config {
 

@@ -1,10 +1,10 @@
-#include "nimbra/configuration/core_config/nb_config.hpp"
+#include "config/nb_config.hpp"
 
 #include <algorithm>
 
 #include "common/unicode_case.hpp"
-#include "nimbra/configuration/core_config/token_info.hpp"
-#include "nimbra/version.hpp"
+#include "config/token_info.hpp"
+#include "config/version.hpp"
 
 namespace core_config {
 

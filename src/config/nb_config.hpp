@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "nimbra/configuration/core_config/error_handler.hpp"
-#include "nimbra/configuration/core_config/locked_store.hpp"
-#include "nimbra/configuration/core_config/nb_config_data.hpp"
-#include "nimbra/configuration/persistor.hpp"
-#include "nimbra/models/account.hpp"
-#include "nimbra/models/plugin_repo.hpp"
-#include "nimbra/models/region.hpp"
-#include "nimbra/models/resource_group.hpp"
+#include "config/error_handler.hpp"
+#include "config/locked_store.hpp"
+#include "config/nb_config_data.hpp"
+#include "config/persistor.hpp"
+#include "config/account.hpp"
+#include "config/plugin_repo.hpp"
+#include "config/region.hpp"
+#include "config/resource_group.hpp"
 
 namespace core_config {
 

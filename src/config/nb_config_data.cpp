@@ -1,4 +1,4 @@
-#include "nimbra/configuration/core_config/nb_config_data.hpp"
+#include "config/nb_config_data.hpp"
 
 namespace core_config {
 

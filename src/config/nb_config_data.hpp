@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/core_config/raw_data.hpp"
-#include "nimbra/configuration/data_interface.hpp"
-#include "nimbra/models/account.hpp"
-#include "nimbra/models/plugin_repo.hpp"
-#include "nimbra/models/resource_group.hpp"
+#include "config/raw_data.hpp"
+#include "config/data_interface.hpp"
+#include "config/account.hpp"
+#include "config/plugin_repo.hpp"
+#include "config/resource_group.hpp"
 
 namespace core_config {
 

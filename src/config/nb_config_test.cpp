@@ -1,10 +1,10 @@
-#include "nimbra/configuration/core_config/nb_config.hpp"
+#include "config/nb_config.hpp"
 
 #include <gtest/gtest.h>
 
-#include "nimbra/configuration/core_config/store_test_support.hpp"
-#include "nimbra/configuration/disk_persistor.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/store_test_support.hpp"
+#include "config/disk_persistor.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace core_config {
 namespace {

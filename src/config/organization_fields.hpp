@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/json_fields.hpp"
-#include "nimbra/models/quota_fields.hpp"
+#include "config/quota_fields.hpp"
 
 namespace models {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/error.hpp"
-#include "nimbra/configuration/data_interface.hpp"
+#include "config/data_interface.hpp"
 
 namespace configuration {
 

@@ -1,4 +1,4 @@
-#include "nimbra/configuration/core_config/raw_data.hpp"
+#include "config/raw_data.hpp"
 
 namespace core_config {
 

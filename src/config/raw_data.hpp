@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/data_interface.hpp"
+#include "config/data_interface.hpp"
 
 namespace core_config {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "nimbra/configuration/core_config/cf_config_interface.hpp"
-#include "nimbra/models/account.hpp"
-#include "nimbra/models/plugin_repo.hpp"
-#include "nimbra/models/region.hpp"
-#include "nimbra/models/resource_group.hpp"
+#include "config/cf_config_interface.hpp"
+#include "config/account.hpp"
+#include "config/plugin_repo.hpp"
+#include "config/region.hpp"
+#include "config/resource_group.hpp"
 
 namespace core_config {
 

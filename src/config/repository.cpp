@@ -1,9 +1,9 @@
-#include "nimbra/configuration/core_config/repository.hpp"
+#include "config/repository.hpp"
 
 #include <vector>
 
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
-#include "nimbra/configuration/disk_persistor.hpp"
+#include "config/config_helpers.hpp"
+#include "config/disk_persistor.hpp"
 
 namespace core_config {
 

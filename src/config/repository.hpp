@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
-#include "nimbra/configuration/core_config/cf_config.hpp"
-#include "nimbra/configuration/core_config/error_handler.hpp"
-#include "nimbra/configuration/core_config/nb_config.hpp"
-#include "nimbra/configuration/core_config/read_writer.hpp"
-#include "nimbra/configuration/persistor.hpp"
+#include "config/cf_config.hpp"
+#include "config/error_handler.hpp"
+#include "config/nb_config.hpp"
+#include "config/read_writer.hpp"
+#include "config/persistor.hpp"
 
 namespace core_config {
 

@@ -1,10 +1,10 @@
-#include "nimbra/configuration/core_config/repository.hpp"
+#include "config/repository.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "nimbra/configuration/core_config/store_test_support.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/store_test_support.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace core_config {
 namespace {

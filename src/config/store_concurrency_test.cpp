@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "nimbra/configuration/core_config/repository.hpp"
-#include "nimbra/configuration/core_config/store_test_support.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/repository.hpp"
+#include "config/store_test_support.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace core_config {
 namespace {

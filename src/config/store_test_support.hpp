@@ -10,7 +10,7 @@
 
 #include "common/error.hpp"
 #include "common/json_fields.hpp"
-#include "nimbra/configuration/file_test_support.hpp"
+#include "config/file_test_support.hpp"
 
 namespace core_config::testing {
 

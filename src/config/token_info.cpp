@@ -1,4 +1,4 @@
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "config/token_info.hpp"
 
 #include <optional>
 

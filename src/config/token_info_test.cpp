@@ -1,8 +1,8 @@
-#include "nimbra/configuration/core_config/token_info.hpp"
+#include "config/token_info.hpp"
 
 #include <gtest/gtest.h>
 
-#include "nimbra/configuration/core_config/store_test_support.hpp"
+#include "config/store_test_support.hpp"
 
 namespace core_config {
 namespace {

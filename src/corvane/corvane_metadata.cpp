@@ -1,4 +1,4 @@
-#include "tarnix/corvane_plugin.hpp"
+#include "corvane/corvane_plugin.hpp"
 
 namespace tarnix {
 

@@ -1,9 +1,9 @@
-#include "tarnix/corvane_plugin.hpp"
+#include "corvane/corvane_plugin.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-#include "tarnix/bridge/bridge_loader.hpp"
+#include "corvane/bridge/bridge_loader.hpp"
 
 namespace tarnix {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "nimbra/terminal/ui.hpp"
+#include "terminal/ui.hpp"
 #include "plugin/plugin.hpp"
 #include "plugin/plugin_context.hpp"
 

@@ -1,4 +1,4 @@
-#include "tarnix/corvane_plugin.hpp"
+#include "corvane/corvane_plugin.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "nimbra/configuration/core_config/repository.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
-#include "nimbra/terminal/color.hpp"
+#include "config/repository.hpp"
+#include "config/memory_persistor.hpp"
+#include "terminal/color.hpp"
 #include "plugin/plugin_context.hpp"
 
 namespace tarnix {

@@ -1,6 +1,6 @@
 #include "plugin/plugin_shim.hpp"
-#include "tarnix/corvane_plugin.hpp"
-#include "tarnix/startup.hpp"
+#include "corvane/corvane_plugin.hpp"
+#include "corvane/startup.hpp"
 
 int main(int argc, char** argv) {
   tarnix::InitStartup();

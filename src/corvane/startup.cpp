@@ -1,4 +1,4 @@
-#include "tarnix/startup.hpp"
+#include "corvane/startup.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "common/rest/http_client.hpp"
 #include "embedded/tarnix_curl_image.hpp"
 #include "i18n/i18n.hpp"
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
-#include "nimbra/terminal/color.hpp"
+#include "config/config_helpers.hpp"
+#include "terminal/color.hpp"
 
 namespace tarnix {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/plugin_config/config_value.hpp"
+#include "plugin/config_value.hpp"
 
 #include "common/format.hpp"
 #include "common/json_write.hpp"

@@ -1,4 +1,4 @@
-#include "plugin/plugin_config/pd.hpp"
+#include "plugin/pd.hpp"
 
 #include <cmath>
 #include <cstdlib>

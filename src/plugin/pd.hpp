@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "nimbra/configuration/data_interface.hpp"
-#include "plugin/plugin_config/config_value.hpp"
+#include "config/data_interface.hpp"
+#include "plugin/config_value.hpp"
 
 namespace plugin {
 

@@ -1,11 +1,11 @@
-#include "plugin/plugin_config/plugin_config.hpp"
+#include "plugin/plugin_config.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "i18n/i18n.hpp"
-#include "nimbra/configuration/disk_persistor.hpp"
+#include "config/disk_persistor.hpp"
 
 namespace plugin {
 namespace {

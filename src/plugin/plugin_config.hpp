@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "nimbra/configuration/persistor.hpp"
-#include "plugin/plugin_config/config_value.hpp"
-#include "plugin/plugin_config/pd.hpp"
-#include "plugin/plugin_config/plugin_config_invalid_type_error.hpp"
+#include "config/persistor.hpp"
+#include "plugin/config_value.hpp"
+#include "plugin/pd.hpp"
+#include "plugin/plugin_config_invalid_type_error.hpp"
 
 namespace plugin {
 

@@ -1,4 +1,4 @@
-#include "plugin/plugin_config/plugin_config_invalid_type_error.hpp"
+#include "plugin/plugin_config_invalid_type_error.hpp"
 
 #include "common/format.hpp"
 

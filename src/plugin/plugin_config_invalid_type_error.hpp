@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "plugin/plugin_config/config_value.hpp"
+#include "plugin/config_value.hpp"
 
 namespace plugin {
 

@@ -1,4 +1,4 @@
-#include "plugin/plugin_config/plugin_config.hpp"
+#include "plugin/plugin_config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "i18n/i18n.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace plugin {
 namespace {

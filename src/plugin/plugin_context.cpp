@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/file_helpers/file_helpers.hpp"
+#include "common/file_helpers.hpp"
 #include "common/strings.hpp"
 
 namespace plugin {

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "nimbra/configuration/core_config/cf_config_interface.hpp"
-#include "nimbra/configuration/core_config/read_writer.hpp"
-#include "nimbra/models/account.hpp"
-#include "nimbra/models/organization_fields.hpp"
-#include "nimbra/models/region.hpp"
-#include "nimbra/models/resource_group.hpp"
-#include "nimbra/models/space_fields.hpp"
-#include "plugin/plugin_config/plugin_config.hpp"
+#include "config/cf_config_interface.hpp"
+#include "config/read_writer.hpp"
+#include "config/account.hpp"
+#include "config/organization_fields.hpp"
+#include "config/region.hpp"
+#include "config/resource_group.hpp"
+#include "config/space_fields.hpp"
+#include "plugin/plugin_config.hpp"
 
 namespace plugin {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "common/rest/testing/recording_server.hpp"
-#include "nimbra/configuration/core_config/repository.hpp"
-#include "nimbra/configuration/memory_persistor.hpp"
+#include "config/repository.hpp"
+#include "config/memory_persistor.hpp"
 
 namespace plugin {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "i18n/i18n.hpp"
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
-#include "nimbra/configuration/core_config/repository.hpp"
-#include "nimbra/version.hpp"
+#include "config/config_helpers.hpp"
+#include "config/repository.hpp"
+#include "config/version.hpp"
 
 namespace plugin {
 namespace {

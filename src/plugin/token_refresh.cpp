@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "common/rest/client.hpp"
-#include "nimbra/authentication/iam_auth_repository.hpp"
-#include "nimbra/authentication/uaa_repository.hpp"
+#include "auth/iam_auth_repository.hpp"
+#include "auth/uaa_repository.hpp"
 #include "plugin/plugin_context.hpp"
 
 namespace plugin {

@@ -1,8 +1,8 @@
-#include "nimbra/terminal/color.hpp"
+#include "terminal/color.hpp"
 
 #include <cstdlib>
 
-#include "nimbra/terminal/console.hpp"
+#include "terminal/console.hpp"
 
 namespace terminal {
 

@@ -1,9 +1,9 @@
-#include "nimbra/terminal/color.hpp"
+#include "terminal/color.hpp"
 
 #include <gtest/gtest.h>
 
-#include "nimbra/terminal/input_errors.hpp"
-#include "nimbra/terminal/test_support.hpp"
+#include "terminal/input_errors.hpp"
+#include "terminal/test_support.hpp"
 
 namespace terminal {
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "nimbra/terminal/console.hpp"
-#include "nimbra/terminal/io.hpp"
+#include "terminal/console.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "nimbra/terminal/test_support.hpp"
-#include "nimbra/terminal/ui.hpp"
+#include "terminal/test_support.hpp"
+#include "terminal/ui.hpp"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "nimbra/terminal/destination.hpp"
+#include "terminal/destination.hpp"
 
 #include <charconv>
 #include <concepts>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #endif
 
-#include "nimbra/terminal/input_errors.hpp"
+#include "terminal/input_errors.hpp"
 
 namespace terminal {
 namespace {

@@ -1,12 +1,12 @@
-#include "nimbra/terminal/display_width.hpp"
+#include "terminal/display_width.hpp"
 
 #include <unicode/uchar.h>
 
 #include <string>
 
 #include "common/utf8.hpp"
-#include "nimbra/terminal/color.hpp"
-#include "nimbra/terminal/console.hpp"
+#include "terminal/color.hpp"
+#include "terminal/console.hpp"
 
 namespace terminal {
 namespace {

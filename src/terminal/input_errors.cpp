@@ -1,4 +1,4 @@
-#include "nimbra/terminal/input_errors.hpp"
+#include "terminal/input_errors.hpp"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "nimbra/terminal/io.hpp"
+#include "terminal/io.hpp"
 
 #include <algorithm>
 #include <cerrno>

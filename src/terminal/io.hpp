@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "nimbra/terminal/console.hpp"
+#include "terminal/console.hpp"
 
 namespace terminal {
 

@@ -1,12 +1,12 @@
-#include "nimbra/terminal/prompt.hpp"
+#include "terminal/prompt.hpp"
 
 #include <charconv>
 
 #include "common/format.hpp"
 #include "i18n/i18n.hpp"
-#include "nimbra/terminal/color.hpp"
-#include "nimbra/terminal/console.hpp"
-#include "nimbra/terminal/input_errors.hpp"
+#include "terminal/color.hpp"
+#include "terminal/console.hpp"
+#include "terminal/input_errors.hpp"
 
 namespace terminal {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "nimbra/terminal/destination.hpp"
-#include "nimbra/terminal/io.hpp"
+#include "terminal/destination.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 

@@ -1,10 +1,10 @@
-#include "nimbra/terminal/table.hpp"
+#include "terminal/table.hpp"
 
 #include <algorithm>
 
 #include "common/strings.hpp"
-#include "nimbra/terminal/color.hpp"
-#include "nimbra/terminal/display_width.hpp"
+#include "terminal/color.hpp"
+#include "terminal/display_width.hpp"
 
 namespace terminal {
 namespace {

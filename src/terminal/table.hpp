@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nimbra/terminal/io.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 

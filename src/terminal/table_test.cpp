@@ -1,10 +1,10 @@
-#include "nimbra/terminal/table.hpp"
+#include "terminal/table.hpp"
 
 #include <gtest/gtest.h>
 
-#include "nimbra/terminal/console.hpp"
-#include "nimbra/terminal/display_width.hpp"
-#include "nimbra/terminal/test_support.hpp"
+#include "terminal/console.hpp"
+#include "terminal/display_width.hpp"
+#include "terminal/test_support.hpp"
 
 namespace terminal {
 namespace {

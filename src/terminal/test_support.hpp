@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "nimbra/terminal/color.hpp"
+#include "terminal/color.hpp"
 
 namespace terminal {
 
@@ -49,7 +49,7 @@ class ColorState {
 #include <memory>
 
 #include "i18n/i18n.hpp"
-#include "nimbra/terminal/io.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 

@@ -1,8 +1,8 @@
-#include "nimbra/terminal/ui.hpp"
+#include "terminal/ui.hpp"
 
 #include "i18n/i18n.hpp"
-#include "nimbra/terminal/color.hpp"
-#include "nimbra/terminal/console.hpp"
+#include "terminal/color.hpp"
+#include "terminal/console.hpp"
 
 namespace terminal {
 

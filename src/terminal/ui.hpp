@@ -7,9 +7,9 @@
 
 #include "common/error.hpp"
 #include "common/format.hpp"
-#include "nimbra/terminal/io.hpp"
-#include "nimbra/terminal/prompt.hpp"
-#include "nimbra/terminal/table.hpp"
+#include "terminal/io.hpp"
+#include "terminal/prompt.hpp"
+#include "terminal/table.hpp"
 
 namespace terminal {
 

@@ -1,12 +1,12 @@
-#include "nimbra/terminal/ui.hpp"
+#include "terminal/ui.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 
-#include "nimbra/terminal/input_errors.hpp"
-#include "nimbra/terminal/test_support.hpp"
+#include "terminal/input_errors.hpp"
+#include "terminal/test_support.hpp"
 
 namespace terminal {
 namespace {

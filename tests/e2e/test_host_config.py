@@ -164,7 +164,7 @@ def test_files_a_run_leaves_behind(host):
     assert result.status == 0, result
     with open(os.path.join(host.plugin_dir, "cert.pem"), "rb") as f:
         written = f.read()
-    with open(os.path.join(SOURCE_DIR, "src", "tarnix", "cert.pem"), "rb") as f:
+    with open(os.path.join(SOURCE_DIR, "src", "corvane", "cert.pem"), "rb") as f:
         carried = f.read()
     assert len(written) == 3034
     assert written == carried

@@ -1,5 +1,5 @@
 #pragma once
-#include "tarnix/bridge/py_file.hpp"
+#include "corvane/bridge/py_file.hpp"
 
 namespace tarnix {
 

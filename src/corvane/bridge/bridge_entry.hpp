@@ -1,7 +1,7 @@
 #pragma once
 // The C entries of the bridge module (corvane_bridge.so). The program does not
 // link the module: it loads it at run time and looks these names up.
-#include "tarnix/bridge/bridge_call.hpp"
+#include "corvane/bridge/bridge_call.hpp"
 
 extern "C" {
 

@@ -1,8 +1,8 @@
-#include "tarnix/bridge/bridge_loader.hpp"
+#include "corvane/bridge/bridge_loader.hpp"
 
 #include "common/shared_module.hpp"
 #include "embedded/tarnix_bridge_image.hpp"
-#include "nimbra/configuration/config_helpers/config_helpers.hpp"
+#include "config/config_helpers.hpp"
 
 namespace tarnix {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "tarnix/bridge/bridge_entry.hpp"
+#include "corvane/bridge/bridge_entry.hpp"
 
 namespace tarnix {
 

@@ -1,6 +1,6 @@
 // Loading the bridge module the way the program does, the carried files, and
 // the interpreter's isolation from the environment.
-#include "tarnix/bridge/bridge_loader.hpp"
+#include "corvane/bridge/bridge_loader.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tarnix/bridge/bridge_test_support.hpp"
-#include "tarnix/bridge/child_process.hpp"
+#include "corvane/bridge/bridge_test_support.hpp"
+#include "corvane/bridge/child_process.hpp"
 
 namespace tarnix::testing {
 namespace {

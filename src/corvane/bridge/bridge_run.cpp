@@ -1,5 +1,5 @@
 #define PY_SSIZE_T_CLEAN
-#include "tarnix/bridge/bridge_run.hpp"
+#include "corvane/bridge/bridge_run.hpp"
 
 #include <Python.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "tarnix/bridge/py_binary.hpp"
-#include "tarnix/bridge/python_errors.hpp"
-#include "tarnix/bridge/python_interpreter.hpp"
+#include "corvane/bridge/py_binary.hpp"
+#include "corvane/bridge/python_errors.hpp"
+#include "corvane/bridge/python_interpreter.hpp"
 
 namespace tarnix {
 namespace {

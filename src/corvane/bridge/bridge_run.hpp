@@ -1,5 +1,5 @@
 #pragma once
-#include "tarnix/bridge/bridge_call.hpp"
+#include "corvane/bridge/bridge_call.hpp"
 
 namespace tarnix {
 

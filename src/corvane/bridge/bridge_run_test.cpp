@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tarnix/bridge/bridge_test_support.hpp"
-#include "tarnix/bridge/child_process.hpp"
+#include "corvane/bridge/bridge_test_support.hpp"
+#include "corvane/bridge/child_process.hpp"
 
 namespace tarnix::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "tarnix/bridge/bridge_test_support.hpp"
+#include "corvane/bridge/bridge_test_support.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "common/shared_module.hpp"
-#include "tarnix/bridge/bridge_entry.hpp"
+#include "corvane/bridge/bridge_entry.hpp"
 
 namespace tarnix::testing {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "tarnix/bridge/bridge_call.hpp"
+#include "corvane/bridge/bridge_call.hpp"
 
 namespace tarnix::testing {
 

@@ -1,4 +1,4 @@
-#include "tarnix/bridge/child_process.hpp"
+#include "corvane/bridge/child_process.hpp"
 
 #include <poll.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
-#include "tarnix/bridge/bridge_entry.hpp"
-#include "tarnix/bridge/bridge_run.hpp"
-#include "tarnix/bridge/py_binary.hpp"
+#include "corvane/bridge/bridge_entry.hpp"
+#include "corvane/bridge/bridge_run.hpp"
+#include "corvane/bridge/py_binary.hpp"
 
 #define BRIDGE_EXPORT __attribute__((visibility("default")))
 

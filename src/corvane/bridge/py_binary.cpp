@@ -1,13 +1,13 @@
 #define PY_SSIZE_T_CLEAN
-#include "tarnix/bridge/py_binary.hpp"
+#include "corvane/bridge/py_binary.hpp"
 
 #include <Python.h>
 
 #include <string>
 
-#include "common/file_helpers/replace_file.hpp"
+#include "common/replace_file.hpp"
 #include "embedded/tarnix_bridge_files.hpp"
-#include "tarnix/bridge/python_errors.hpp"
+#include "corvane/bridge/python_errors.hpp"
 
 namespace tarnix {
 namespace {

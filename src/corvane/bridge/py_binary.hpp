@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "tarnix/bridge/py_file.hpp"
+#include "corvane/bridge/py_file.hpp"
 
 typedef struct _object PyObject;
 

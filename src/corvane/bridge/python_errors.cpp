@@ -1,5 +1,5 @@
 #define PY_SSIZE_T_CLEAN
-#include "tarnix/bridge/python_errors.hpp"
+#include "corvane/bridge/python_errors.hpp"
 
 #include <Python.h>
 #include <fcntl.h>

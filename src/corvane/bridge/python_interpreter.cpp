@@ -1,5 +1,5 @@
 #define PY_SSIZE_T_CLEAN
-#include "tarnix/bridge/python_interpreter.hpp"
+#include "corvane/bridge/python_interpreter.hpp"
 
 #include <Python.h>
 #include <dlfcn.h>
