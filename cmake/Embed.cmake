@@ -37,7 +37,7 @@ function(corvane_embed target)
       COMMENT "Embedding ${name}"
       VERBATIM)
     list(APPEND sources ${out})
-    string(APPEND decls "const ::embed::EmbeddedFile& ${symbol}();\n")
+    string(APPEND decls "const ::common::EmbeddedFile& ${symbol}();\n")
     string(APPEND table "    ${symbol}(),\n")
   endforeach()
 
@@ -51,7 +51,7 @@ function(corvane_embed target)
 namespace ${ARG_NAMESPACE} {
 ${decls}
 /// Every file of this table, in the order they were listed.
-std::span<const ::embed::EmbeddedFile> All();
+std::span<const ::common::EmbeddedFile> All();
 }  // namespace ${ARG_NAMESPACE}
 ")
   file(CONFIGURE OUTPUT ${all_cpp} CONTENT
@@ -60,8 +60,8 @@ std::span<const ::embed::EmbeddedFile> All();
 #include <vector>
 
 namespace ${ARG_NAMESPACE} {
-std::span<const ::embed::EmbeddedFile> All() {
-  static const std::vector<::embed::EmbeddedFile> files = {
+std::span<const ::common::EmbeddedFile> All() {
+  static const std::vector<::common::EmbeddedFile> files = {
 ${table}  };
   return files;
 }

@@ -17,8 +17,8 @@ const unsigned char kData[] = {
 ${bytes}0x00};
 }  // namespace
 
-const ::embed::EmbeddedFile& ${SYMBOL}() {
-  static const ::embed::EmbeddedFile file{\"${NAME}\", kData, ${size}};
+const ::common::EmbeddedFile& ${SYMBOL}() {
+  static const ::common::EmbeddedFile file{\"${NAME}\", kData, ${size}};
   return file;
 }
 }  // namespace ${NS}

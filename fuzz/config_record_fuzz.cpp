@@ -23,7 +23,7 @@ namespace {
 }
 
 // A store's error handler: no load, repair or save of these records may fail.
-core_config::ErrorHandler FailOn(const char* store) {
+config::ErrorHandler FailOn(const char* store) {
   return [store](const common::Error& err) { Fail(store, err.Message()); };
 }
 
@@ -47,7 +47,7 @@ template <typename Store>
 void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store&),
                     std::string (Store::*token)(),
                     void (Store::*set_token)(const std::string&)) {
-  auto file = std::make_shared<configuration::MemoryPersistor>();
+  auto file = std::make_shared<config::MemoryPersistor>();
   file->content = std::string(bytes);
   {
     Store config(file, FailOn(name));
@@ -68,7 +68,7 @@ void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store
   }
 }
 
-void ReadCore(core_config::nbConfig& config) {
+void ReadCore(config::nbConfig& config) {
   (void)config.APIEndpoint();
   (void)config.CurrentRegion();
   (void)config.UserEmail();
@@ -80,7 +80,7 @@ void ReadCore(core_config::nbConfig& config) {
   (void)config.HTTPTimeout();
 }
 
-void ReadCF(core_config::cfConfig& config) {
+void ReadCF(config::cfConfig& config) {
   (void)config.APIEndpoint();
   (void)config.CurrentOrganization();
   (void)config.CurrentSpace();
@@ -93,13 +93,13 @@ void ReadCF(core_config::cfConfig& config) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  RecordRoundTrip<core_config::NBConfigData>(bytes, "core record");
-  RecordRoundTrip<core_config::CFConfigData>(bytes, "cf record");
-  StoreRoundTrip<core_config::nbConfig>(bytes, "core store", ReadCore,
-                                        &core_config::nbConfig::IAMToken,
-                                        &core_config::nbConfig::SetIAMToken);
-  StoreRoundTrip<core_config::cfConfig>(bytes, "cf store", ReadCF,
-                                        &core_config::cfConfig::UAAToken,
-                                        &core_config::cfConfig::SetUAAToken);
+  RecordRoundTrip<config::NBConfigData>(bytes, "core record");
+  RecordRoundTrip<config::CFConfigData>(bytes, "cf record");
+  StoreRoundTrip<config::nbConfig>(bytes, "core store", ReadCore,
+                                        &config::nbConfig::IAMToken,
+                                        &config::nbConfig::SetIAMToken);
+  StoreRoundTrip<config::cfConfig>(bytes, "cf store", ReadCF,
+                                        &config::cfConfig::UAAToken,
+                                        &config::cfConfig::SetUAAToken);
   return 0;
 }

@@ -46,13 +46,13 @@ void ReadEveryWay(plugin::pluginConfig& config, const std::string& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto owned = std::make_unique<configuration::MemoryPersistor>();
-  configuration::MemoryPersistor& file = *owned;
+  auto owned = std::make_unique<config::MemoryPersistor>();
+  config::MemoryPersistor& file = *owned;
   file.content = std::string(bytes);
   plugin::pluginConfig config(std::move(owned));
 
   std::vector<std::string> keys = {"", "missing"};
-  if (auto doc = json_fields::Parse(bytes); !doc.err && doc.value.is_object()) {
+  if (auto doc = common::Parse(bytes); !doc.err && doc.value.is_object()) {
     for (auto it = doc.value.begin(); it != doc.value.end(); ++it) keys.push_back(it.key());
   }
   for (const std::string& key : keys) ReadEveryWay(config, key);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A value stored with Set keeps its kind until the file is read again.
   if (config.Set("fuzz", plugin::ConfigValue(int64_t{-7}))) return 0;
   const std::string saved = *file.content;
-  auto reread = std::make_unique<configuration::MemoryPersistor>();
+  auto reread = std::make_unique<config::MemoryPersistor>();
   reread->content = saved;
   plugin::pluginConfig again(std::move(reread));
   if (again.GetInt("fuzz").value != -7) Fail("a saved value did not load back");

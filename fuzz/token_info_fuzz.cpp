@@ -30,11 +30,11 @@ std::string Segment(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // The bytes as the stored token itself...
-  (void)core_config::NewIAMTokenInfo(bytes);
-  (void)core_config::NewUAATokenInfo(bytes);
+  (void)config::NewIAMTokenInfo(bytes);
+  (void)config::NewUAATokenInfo(bytes);
   // ...and as the claims of a well-formed token, which reaches the JSON decoding.
   const std::string token = "bearer eyJhbGciOiJSUzI1NiJ9." + Segment(bytes) + ".c2ln";
-  (void)core_config::NewIAMTokenInfo(token);
-  (void)core_config::NewUAATokenInfo(token);
+  (void)config::NewIAMTokenInfo(token);
+  (void)config::NewUAATokenInfo(token);
   return 0;
 }

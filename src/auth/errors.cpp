@@ -2,7 +2,7 @@
 
 #include "i18n/i18n.hpp"
 
-namespace authentication {
+namespace auth {
 
 std::string InvalidTokenError::Error() const { return i18n::T("Invalid token: ") + Description; }
 
@@ -25,4 +25,4 @@ common::Error NewServerError(int statusCode, std::string errorCode, std::string 
   return common::Error::WithDetail(std::move(text), std::move(detail));
 }
 
-}  // namespace authentication
+}  // namespace auth

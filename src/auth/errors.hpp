@@ -3,7 +3,7 @@
 
 #include "common/error.hpp"
 
-namespace authentication {
+namespace auth {
 
 /// The token service refused a token as invalid or expired.
 struct InvalidTokenError {
@@ -33,4 +33,4 @@ common::Error NewInvalidTokenError(std::string description);
 /// An error carrying a ServerError.
 common::Error NewServerError(int statusCode, std::string errorCode, std::string description);
 
-}  // namespace authentication
+}  // namespace auth

@@ -6,7 +6,7 @@
 #include "auth/iam_client_settings.hpp"
 #include "auth/send_request.hpp"
 
-namespace authentication {
+namespace auth {
 namespace {
 
 constexpr char kInvalidTokenCode[] = "NBNIM0407E";
@@ -33,7 +33,7 @@ struct tokenResponse {
   std::string TokenType;
 
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using R = tokenResponse;
     return std::tuple{Key("access_token", &R::AccessToken), Key("refresh_token", &R::RefreshToken),
                       Key("uaa_token", &R::UAAAccessToken),
@@ -51,7 +51,7 @@ struct IAMError {
   std::string ErrorDetails;
 
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("errorCode", &IAMError::ErrorCode),
                       Key("errorMessage", &IAMError::ErrorMessage),
                       Key("errorDetails", &IAMError::ErrorDetails)};
@@ -66,7 +66,7 @@ struct IAMError {
 
 class iamAuthRepository : public IAMAuthRepository {
  public:
-  iamAuthRepository(IAMConfig config, rest::Client client)
+  iamAuthRepository(IAMConfig config, common::rest::Client client)
       : config_(std::move(config)), client_(std::move(client)) {}
 
   common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) override {
@@ -97,12 +97,12 @@ class iamAuthRepository : public IAMAuthRepository {
   }
 
   common::Result<Token> RefreshTokenToLinkAccounts(
-      const std::string& refreshToken, const core_config::AccountsInfo& accounts) override {
+      const std::string& refreshToken, const config::AccountsInfo& accounts) override {
     return iamOnly({.grantType = kRefreshGrant, .data = linkData(refreshToken, accounts)});
   }
 
   common::Result<IAMAndUAATokens> RefreshTokenToLinkAccountsAndGetUAAToken(
-      const std::string& refreshToken, const core_config::AccountsInfo& accounts) override {
+      const std::string& refreshToken, const config::AccountsInfo& accounts) override {
     auto r = getToken({.uaaTokenRequired = true,
                        .grantType = kRefreshGrant,
                        .data = linkData(refreshToken, accounts)});
@@ -112,7 +112,7 @@ class iamAuthRepository : public IAMAuthRepository {
 
  private:
   static std::map<std::string, std::string> linkData(const std::string& refreshToken,
-                                                     const core_config::AccountsInfo& accounts) {
+                                                     const config::AccountsInfo& accounts) {
     return {{"refresh_token", refreshToken},
             {"bss_account", accounts.AccountID},
             {"ims_account", accounts.IMSAccountID}};
@@ -125,8 +125,8 @@ class iamAuthRepository : public IAMAuthRepository {
   }
 
   common::Result<tokenResponse> getToken(const tokenRequest& req) {
-    auto r = rest::PostRequest(config_.TokenEndpoint);
-    r.Set("Authorization", rest::BasicAuthorization(IAMClientID(), IAMClientSecret()));
+    auto r = common::rest::PostRequest(config_.TokenEndpoint);
+    r.Set("Authorization", common::rest::BasicAuthorization(IAMClientID(), IAMClientSecret()));
     std::string responseType;
     if (req.iamTokenRequired) responseType = "cloud_iam";
     if (req.uaaTokenRequired) responseType += responseType.empty() ? "uaa" : ",uaa";
@@ -139,19 +139,19 @@ class iamAuthRepository : public IAMAuthRepository {
     for (const auto& [key, value] : req.data) r.Field(key, value);
 
     common::Result<tokenResponse> out;
-    out.err = sendRequest<IAMError>(client_, r, rest::Target::JSON(out.value), kInvalidTokenCode);
+    out.err = sendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }
 
   IAMConfig config_;
-  rest::Client client_;
+  common::rest::Client client_;
 };
 
 }  // namespace
 
-std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, rest::Client client) {
+std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, common::rest::Client client) {
   return std::make_unique<iamAuthRepository>(std::move(config), std::move(client));
 }
 
-}  // namespace authentication
+}  // namespace auth

@@ -7,7 +7,7 @@
 #include "auth/token.hpp"
 #include "config/token_info.hpp"
 
-namespace authentication {
+namespace auth {
 
 /// Where the IAM token service is.
 struct IAMConfig {
@@ -43,13 +43,13 @@ class IAMAuthRepository {
   virtual common::Result<Token> RefreshToken(const std::string& refreshToken) = 0;
   /// A fresh IAM token linked to the given accounts.
   virtual common::Result<Token> RefreshTokenToLinkAccounts(
-      const std::string& refreshToken, const core_config::AccountsInfo& accounts) = 0;
+      const std::string& refreshToken, const config::AccountsInfo& accounts) = 0;
   /// A fresh IAM token linked to the given accounts and a UAA token, from one answer.
   virtual common::Result<IAMAndUAATokens> RefreshTokenToLinkAccountsAndGetUAAToken(
-      const std::string& refreshToken, const core_config::AccountsInfo& accounts) = 0;
+      const std::string& refreshToken, const config::AccountsInfo& accounts) = 0;
 };
 
 /// The repository for the endpoint of `config`, sending through `client`.
-std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, rest::Client client);
+std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, common::rest::Client client);
 
-}  // namespace authentication
+}  // namespace auth

@@ -8,22 +8,22 @@
 #include "auth/errors.hpp"
 #include "auth/test_support.hpp"
 
-namespace authentication {
+namespace auth {
 namespace {
 
-using rest_testing::Answer;
+using common::rest::testing::Answer;
 
 const char kBothTokens[] =
     R"({"access_token":"iam.a","refresh_token":"iam.r","uaa_token":"uaa.a",)"
     R"("uaa_refresh_token":"uaa.r","token_type":"Bearer","expires_in":3600})";
 const Token kIAM{"iam.a", "iam.r", "Bearer"};
 const Token kUAA{"uaa.a", "uaa.r", "Bearer"};
-const core_config::AccountsInfo kAccounts{"bss 1", "ims/2"};
+const config::AccountsInfo kAccounts{"bss 1", "ims/2"};
 
 class IAMAuthRepositoryTest : public TokenServiceTest {
  protected:
   std::unique_ptr<IAMAuthRepository> Repository() {
-    return NewIAMAuthRepository({server_->URL("/identity/token")}, rest::NewClient());
+    return NewIAMAuthRepository({server_->URL("/identity/token")}, common::rest::NewClient());
   }
 };
 
@@ -147,8 +147,8 @@ TEST_F(IAMAuthRepositoryTest, ErrorMapping) {
 
 TEST_F(IAMAuthRepositoryTest, TransportFailureIsPassedOn) {
   const std::string url =
-      "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort()) + "/identity/token";
-  auto r = NewIAMAuthRepository({url}, rest::NewClient())
+      "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/identity/token";
+  auto r = NewIAMAuthRepository({url}, common::rest::NewClient())
                ->RefreshTokenToLinkAccountsAndGetUAAToken("r", kAccounts);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
@@ -157,4 +157,4 @@ TEST_F(IAMAuthRepositoryTest, TransportFailureIsPassedOn) {
 }
 
 }  // namespace
-}  // namespace authentication
+}  // namespace auth

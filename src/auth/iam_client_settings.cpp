@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace authentication {
+namespace auth {
 namespace {
 
 // The host CLI's registered IAM client. Installations registered under
@@ -21,4 +21,4 @@ std::string IAMClientID() { return FromEnv("NIMBRA_IAM_CLIENT_ID", kDefaultClien
 
 std::string IAMClientSecret() { return FromEnv("NIMBRA_IAM_CLIENT_SECRET", kDefaultClientSecret); }
 
-}  // namespace authentication
+}  // namespace auth

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace authentication {
+namespace auth {
 
 /// The host CLI's IAM client identifier: `NIMBRA_IAM_CLIENT_ID` when set and
 /// not empty, else the default.
@@ -11,4 +11,4 @@ std::string IAMClientID();
 /// else the default.
 std::string IAMClientSecret();
 
-}  // namespace authentication
+}  // namespace auth

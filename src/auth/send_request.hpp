@@ -5,21 +5,21 @@
 #include "common/rest/client.hpp"
 #include "auth/errors.hpp"
 
-namespace authentication {
+namespace auth {
 
 /// Sends a token service request. An error answer whose body decodes as the
 /// service's error record `E` (with `code()` and `description()`) and carries a
 /// code becomes an InvalidTokenError for `invalidTokenCode`, else a
 /// ServerError; every other failure is returned as it is.
 template <typename E>
-common::Error sendRequest(const rest::Client& client, const rest::Request& r,
-                          const rest::Target& respV, std::string_view invalidTokenCode) {
+common::Error sendRequest(const common::rest::Client& client, const common::rest::Request& r,
+                          const common::rest::Target& respV, std::string_view invalidTokenCode) {
   auto sent = client.Do(r, respV);
   if (!sent.err) return {};
-  const auto* response = sent.err.As<rest::ErrorResponse>();
+  const auto* response = sent.err.As<common::rest::ErrorResponse>();
   if (response == nullptr) return sent.err;
   E serviceError;
-  if (json_fields::Unmarshal(response->Message, serviceError) || serviceError.code().empty()) {
+  if (common::Unmarshal(response->Message, serviceError) || serviceError.code().empty()) {
     return sent.err;
   }
   if (serviceError.code() == invalidTokenCode) {
@@ -28,4 +28,4 @@ common::Error sendRequest(const rest::Client& client, const rest::Request& r,
   return NewServerError(response->StatusCode, serviceError.code(), serviceError.description());
 }
 
-}  // namespace authentication
+}  // namespace auth

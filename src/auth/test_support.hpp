@@ -10,7 +10,7 @@
 #include "auth/errors.hpp"
 #include "auth/token.hpp"
 
-namespace authentication {
+namespace auth {
 
 // One recording server for the tests of a suite, the built transport, and
 // the English catalogue so that error texts are filled in.
@@ -18,14 +18,14 @@ class TokenServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     i18n::Init();
-    rest_testing::UseBuiltTransport();
-    server_ = std::make_unique<rest_testing::RecordingServer>();
+    common::rest::testing::UseBuiltTransport();
+    server_ = std::make_unique<common::rest::testing::RecordingServer>();
   }
   static void TearDownTestSuite() { server_.reset(); }
 
   // Checks that `got` is a form POST to `target` with `authorization`
   // asking for JSON, with exactly `body`.
-  static void ExpectTokenForm(const rest_testing::Received& got, const std::string& target,
+  static void ExpectTokenForm(const common::rest::testing::Received& got, const std::string& target,
                               const std::string& authorization, const std::string& body,
                               const std::string& name) {
     EXPECT_EQ(got.method, "POST") << name;
@@ -47,13 +47,13 @@ class TokenServiceTest : public ::testing::Test {
     EXPECT_EQ(r.value, Token{}) << name;
     EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
     EXPECT_EQ(r.err.As<ServerError>() != nullptr, kind == kServer) << name;
-    EXPECT_EQ(r.err.As<rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
+    EXPECT_EQ(r.err.As<common::rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
     if (!text.empty()) {
       EXPECT_EQ(r.err.Message(), text) << name;
     }
   }
 
-  static inline std::unique_ptr<rest_testing::RecordingServer> server_;
+  static inline std::unique_ptr<common::rest::testing::RecordingServer> server_;
 };
 
-}  // namespace authentication
+}  // namespace auth

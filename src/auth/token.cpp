@@ -1,6 +1,6 @@
 #include "auth/token.hpp"
 
-namespace authentication {
+namespace auth {
 
 std::string Token::Text() const {
   const std::string text = TokenType + " " + AccessToken;
@@ -10,4 +10,4 @@ std::string Token::Text() const {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-}  // namespace authentication
+}  // namespace auth

@@ -4,7 +4,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace authentication {
+namespace auth {
 
 /// An OAuth token as a token service hands it out.
 struct Token {
@@ -24,11 +24,11 @@ struct Token {
 
   /// JSON layout of a UAA token answer.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("access_token", &Token::AccessToken),
                       Key("token_type", &Token::TokenType),
                       Key("refresh_token", &Token::RefreshToken)};
   }
 };
 
-}  // namespace authentication
+}  // namespace auth

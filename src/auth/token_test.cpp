@@ -8,7 +8,7 @@
 #include "auth/errors.hpp"
 #include "auth/iam_client_settings.hpp"
 
-namespace authentication {
+namespace auth {
 namespace {
 
 TEST(Token, TextIsTypeBlankAccessToken) {
@@ -58,4 +58,4 @@ TEST(IAMClientSettings, DefaultsAndOverrides) {
 }
 
 }  // namespace
-}  // namespace authentication
+}  // namespace auth

@@ -5,7 +5,7 @@
 #include "common/rest/basic_auth.hpp"
 #include "auth/send_request.hpp"
 
-namespace authentication {
+namespace auth {
 namespace {
 
 constexpr char kInvalidTokenCode[] = "invalid-token";
@@ -19,7 +19,7 @@ struct UAAError {
   std::string Description;
 
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("error", &UAAError::ErrorCode),
                       Key("error_description", &UAAError::Description)};
   }
@@ -45,7 +45,7 @@ Params iamGrantTokenParams(const std::string& iamAccessToken) {
 
 class uaaRepository : public UAARepository {
  public:
-  uaaRepository(UAAConfig config, rest::Client client)
+  uaaRepository(UAAConfig config, common::rest::Client client)
       : config_(std::move(config)), client_(std::move(client)) {}
 
   common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) override {
@@ -85,32 +85,32 @@ class uaaRepository : public UAARepository {
   }
 
   common::Error DisconnectIAM(const std::string& uaaToken) override {
-    auto r = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
+    auto r = common::rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
     r.Set("Authorization", uaaToken);
     return sendRequest<UAAError>(client_, r, {}, kInvalidTokenCode);
   }
 
  private:
   common::Result<Token> getToken(const Params& params) {
-    auto r = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
-    r.Set("Authorization", rest::BasicAuthorization(kClientID, ""));
+    auto r = common::rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
+    r.Set("Authorization", common::rest::BasicAuthorization(kClientID, ""));
     r.Field("scope", "");
     for (const auto& [key, value] : params) r.Field(key, value);
 
     common::Result<Token> out;
-    out.err = sendRequest<UAAError>(client_, r, rest::Target::JSON(out.value), kInvalidTokenCode);
+    out.err = sendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }
 
   UAAConfig config_;
-  rest::Client client_;
+  common::rest::Client client_;
 };
 
 }  // namespace
 
-std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, rest::Client client) {
+std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, common::rest::Client client) {
   return std::make_unique<uaaRepository>(std::move(config), std::move(client));
 }
 
-}  // namespace authentication
+}  // namespace auth

@@ -6,7 +6,7 @@
 #include "common/rest/client.hpp"
 #include "auth/token.hpp"
 
-namespace authentication {
+namespace auth {
 
 /// Where the Cloud Foundry UAA server is.
 struct UAAConfig {
@@ -44,6 +44,6 @@ class UAARepository {
 };
 
 /// The repository for the server of `config`, sending through `client`.
-std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, rest::Client client);
+std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, common::rest::Client client);
 
-}  // namespace authentication
+}  // namespace auth

@@ -7,10 +7,10 @@
 #include "auth/errors.hpp"
 #include "auth/test_support.hpp"
 
-namespace authentication {
+namespace auth {
 namespace {
 
-using rest_testing::Answer;
+using common::rest::testing::Answer;
 
 const char kAnswer[] = R"({"access_token":"uaa.a","token_type":"bearer","refresh_token":"uaa.r"})";
 const Token kToken{"uaa.a", "uaa.r", "bearer"};
@@ -18,7 +18,7 @@ const Token kToken{"uaa.a", "uaa.r", "bearer"};
 class UAARepositoryTest : public TokenServiceTest {
  protected:
   std::unique_ptr<UAARepository> Repository() {
-    return NewUAARepository({server_->URL("/uaa")}, rest::NewClient());
+    return NewUAARepository({server_->URL("/uaa")}, common::rest::NewClient());
   }
 };
 
@@ -117,4 +117,4 @@ TEST_F(UAARepositoryTest, ErrorMapping) {
 }
 
 }  // namespace
-}  // namespace authentication
+}  // namespace auth

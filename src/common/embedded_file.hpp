@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace embed {
+namespace common {
 
 /// One file carried inside the program (see cmake/Embed.cmake).
 struct EmbeddedFile {
@@ -19,4 +19,4 @@ struct EmbeddedFile {
   const char* c_str() const { return reinterpret_cast<const char*>(data); }
 };
 
-}  // namespace embed
+}  // namespace common

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace file_helpers {
+namespace common {
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -66,4 +66,4 @@ std::string Join(std::initializer_list<std::string_view> parts) {
   return any ? Clean(joined) : std::string();
 }
 
-}  // namespace file_helpers
+}  // namespace common

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace file_helpers {
+namespace common {
 
 /// Whether the file system has an entry at `path`, following links; a
 /// directory counts. Every failure to ask (missing, no access) means false.
@@ -24,4 +24,4 @@ std::string Base(std::string_view path);
 /// is empty.
 std::string Join(std::initializer_list<std::string_view> parts);
 
-}  // namespace file_helpers
+}  // namespace common

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace file_helpers {
+namespace common {
 namespace {
 
 TEST(FileHelpers, CleanIsLexical) {
@@ -58,4 +58,4 @@ TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
 }
 
 }  // namespace
-}  // namespace file_helpers
+}  // namespace common

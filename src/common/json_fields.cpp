@@ -7,7 +7,7 @@
 #include "common/unicode_case.hpp"
 #include "common/utf8.hpp"
 
-namespace json_fields {
+namespace common {
 namespace {
 
 // The host's reader refuses deeper documents; the limit also keeps every
@@ -169,7 +169,7 @@ class DomWithLiterals {
  private:
   bool Literal() { return literals_.count(next_++) != 0; }
   bool AddLiteral() {
-    Json::binary_t literal = json_write::NumberLiteral(literals_.at(next_ - 1)).get_binary();
+    Json::binary_t literal = common::NumberLiteral(literals_.at(next_ - 1)).get_binary();
     return dom_.binary(literal);
   }
 
@@ -193,9 +193,9 @@ std::string KindOf(const Json& j) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float:
-      return "number " + json_write::ToString(j);
+      return "number " + common::ToString(j);
     case Json::value_t::binary:
-      if (const auto literal = json_write::AsNumberLiteral(j); !literal.empty()) {
+      if (const auto literal = common::AsNumberLiteral(j); !literal.empty()) {
         return "number " + std::string(literal);
       }
       return "value";
@@ -253,4 +253,4 @@ std::string Path(std::string_view prefix, std::string_view key) {
 }
 
 }  // namespace detail
-}  // namespace json_fields
+}  // namespace common

@@ -21,7 +21,7 @@
 // Records stored as JSON declare their fields once, in a table; the encoder
 // and decoder below walk that table, so no record has a hand-written reader
 // or writer.
-namespace json_fields {
+namespace common {
 
 using Json = nlohmann::ordered_json;
 
@@ -56,15 +56,15 @@ concept Record = requires {
 };
 
 /// Pretty layout of the configuration files, keys in declared order.
-inline constexpr json_write::Options kPretty{.pretty = true};
+inline constexpr common::Options kPretty{.pretty = true};
 /// Pretty layout with the keys of every object in ascending byte order.
-inline constexpr json_write::Options kPrettySorted{.pretty = true,
-                                                   .key_order = json_write::KeyOrder::kSorted};
+inline constexpr common::Options kPrettySorted{.pretty = true,
+                                                   .key_order = common::KeyOrder::kSorted};
 
 /// Reads a JSON document the way the host CLI's reader takes it: bytes that
 /// are not UTF-8 and escapes of lone surrogates become U+FFFD; a number
 /// beyond the float range and "-0" are kept as written (see
-/// json_write::NumberLiteral); anything after the document but blanks (a NUL
+/// common::NumberLiteral); anything after the document but blanks (a NUL
 /// byte included) and more than 10000 nested levels are refused.
 common::Result<Json> Parse(std::string_view bytes);
 
@@ -200,7 +200,7 @@ void DecodeValue(const Json& j, T& out, std::string_view field, Failure& failure
     constexpr std::string_view type = std::is_signed_v<T> ? "int64" : "uint64";
     // A number kept as written ("-0") counts when its text is a whole
     // number in range; "-0" is no unsigned one.
-    if (const auto literal = json_write::AsNumberLiteral(j); !literal.empty()) {
+    if (const auto literal = common::AsNumberLiteral(j); !literal.empty()) {
       T v{};
       const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), v);
       if (ec == std::errc() && end == literal.data() + literal.size()) {
@@ -255,10 +255,10 @@ common::Error Unmarshal(std::string_view bytes, T& record) {
 
 /// The record's JSON text in the given layout.
 template <Record T>
-common::Result<std::string> Marshal(const T& record, const json_write::Options& options) {
+common::Result<std::string> Marshal(const T& record, const common::Options& options) {
   common::Result<std::string> out;
-  out.err = json_write::Write(Encode(record), options, &out.value);
+  out.err = common::Write(Encode(record), options, &out.value);
   return out;
 }
 
-}  // namespace json_fields
+}  // namespace common

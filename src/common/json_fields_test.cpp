@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace json_fields {
+namespace common {
 namespace {
 
 struct Inner {
@@ -33,7 +33,7 @@ struct Outer {
   }
 };
 
-std::string Compact(const Outer& o) { return json_write::ToString(Encode(o)); }
+std::string Compact(const Outer& o) { return common::ToString(Encode(o)); }
 
 TEST(JsonFields, EncodesInTableOrderWithOwnKeysAndOmissions) {
   Outer o;
@@ -199,9 +199,9 @@ TEST(JsonFields, ParseTakesInvalidUtf8AsReplacementAndLimitsDepth) {
 }
 
 }  // namespace
-}  // namespace json_fields
+}  // namespace common
 
-namespace json_fields {
+namespace common {
 namespace {
 
 // What the host's reader accepts must read, and what it keeps must write back
@@ -232,7 +232,7 @@ TEST(JsonFields, ValuesTheHostAcceptsReadAndWriteBack) {
   for (const auto& c : cases) {
     auto parsed = Parse(c.doc);
     ASSERT_FALSE(parsed.err) << c.name << ": " << parsed.err.Message();
-    EXPECT_EQ(json_write::ToString(parsed.value), c.written) << c.name;
+    EXPECT_EQ(common::ToString(parsed.value), c.written) << c.name;
   }
 }
 
@@ -276,4 +276,4 @@ TEST(JsonFields, AnythingButBlanksAfterTheDocumentIsRefused) {
 }
 
 }  // namespace
-}  // namespace json_fields
+}  // namespace common

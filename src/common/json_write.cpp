@@ -8,7 +8,7 @@
 
 #include "common/utf8.hpp"
 
-namespace json_write {
+namespace common {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -224,4 +224,4 @@ std::string ToString(const Json& value, const Options& options) {
   return out;
 }
 
-}  // namespace json_write
+}  // namespace common

@@ -7,7 +7,7 @@
 
 #include "common/error.hpp"
 
-namespace json_write {
+namespace common {
 
 /// How object keys are ordered in the output.
 enum class KeyOrder {
@@ -50,4 +50,4 @@ void AppendString(std::string& out, std::string_view text);
 /// 1e-6 up to 1e21, exponent form outside, shortest digits that read back).
 void AppendFloat(std::string& out, double value);
 
-}  // namespace json_write
+}  // namespace common

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace json_write {
+namespace common {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -93,4 +93,4 @@ TEST(JsonWrite, DeepNestingIsWrittenWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace json_write
+}  // namespace common

@@ -10,7 +10,7 @@
 
 #include "common/file_helpers.hpp"
 
-namespace file_helpers {
+namespace common {
 namespace {
 
 common::Error NotRegular(const char* op, const std::string& path) {
@@ -149,4 +149,4 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
   return {};
 }
 
-}  // namespace file_helpers
+}  // namespace common

@@ -3,7 +3,7 @@
 
 #include "common/error.hpp"
 
-namespace file_helpers {
+namespace common {
 
 /// An operating-system failure as an error in the host's lower-case style
 /// ("open /a/b: permission denied"), with the kind a caller tests for.
@@ -23,4 +23,4 @@ common::Result<std::string> ReadRegularFile(const std::string& path);
 common::Error ReplaceFile(const std::string& path, const std::string& bytes,
                           unsigned new_mode = 0600);
 
-}  // namespace file_helpers
+}  // namespace common

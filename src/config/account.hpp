@@ -3,7 +3,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// A Kestrix Cloud account.
 struct Account {
@@ -14,10 +14,10 @@ struct Account {
   bool operator==(const Account&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("GUID", &Account::GUID), Key("Name", &Account::Name),
                       Key("Owner", &Account::Owner)};
   }
 };
 
-}  // namespace models
+}  // namespace config

@@ -2,22 +2,22 @@
 
 #include "config/token_info.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-CFConfigData InitialData(configuration::Persistor& persistor) {
+CFConfigData InitialData(config::Persistor& persistor) {
   CFConfigData data;
   data.UAAOAuthClient = "cf";
   data.UAAOAuthClientSecret = "";
   if (!persistor.Exists()) {
-    data.PluginRepos = std::vector<models::PluginRepo>{{kCFCommunityRepoName, kCFCommunityRepoURL}};
+    data.PluginRepos = std::vector<config::PluginRepo>{{kCFCommunityRepoName, kCFCommunityRepoURL}};
   }
   return data;
 }
 
 }  // namespace
 
-cfConfig::cfConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError)
+cfConfig::cfConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError)
     : store_(persistor, std::move(onError), InitialData(*persistor)) {}
 
 template <typename T>
@@ -43,10 +43,10 @@ void cfConfig::ClearSession() {
   });
 }
 
-models::OrganizationFields cfConfig::CurrentOrganization() {
+config::OrganizationFields cfConfig::CurrentOrganization() {
   return get(&CFConfigData::OrganizationFields);
 }
-models::SpaceFields cfConfig::CurrentSpace() { return get(&CFConfigData::SpaceFields); }
+config::SpaceFields cfConfig::CurrentSpace() { return get(&CFConfigData::SpaceFields); }
 std::string cfConfig::DopplerEndpoint() { return get(&CFConfigData::DopplerEndpoint); }
 
 bool cfConfig::HasAPIEndpoint() {
@@ -84,14 +84,14 @@ void cfConfig::SetMinCFCLIVersion(const std::string& v) { set(&CFConfigData::Min
 void cfConfig::SetMinRecommendedCFCLIVersion(const std::string& v) {
   set(&CFConfigData::MinRecommendedCLIVersion, v);
 }
-void cfConfig::SetOrganization(const models::OrganizationFields& v) {
+void cfConfig::SetOrganization(const config::OrganizationFields& v) {
   set(&CFConfigData::OrganizationFields, v);
 }
 void cfConfig::SetRoutingAPIEndpoint(const std::string& v) {
   set(&CFConfigData::RoutingAPIEndpoint, v);
 }
 void cfConfig::SetSSHOAuthClient(const std::string& v) { set(&CFConfigData::SSHOAuthClient, v); }
-void cfConfig::SetSpace(const models::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
+void cfConfig::SetSpace(const config::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
 void cfConfig::SetUAAEndpoint(const std::string& v) { set(&CFConfigData::UaaEndpoint, v); }
 void cfConfig::SetUAARefreshToken(const std::string& token) {
   store_.WriteRaw(&CFConfigData::RefreshToken, "RefreshToken", token);
@@ -135,4 +135,4 @@ std::string cfConfig::Trace() { return get(&CFConfigData::Trace); }
 std::string cfConfig::ColorEnabled() { return get(&CFConfigData::ColorEnabled); }
 std::string cfConfig::Locale() { return get(&CFConfigData::Locale); }
 
-}  // namespace core_config
+}  // namespace config

@@ -8,7 +8,7 @@
 #include "config/locked_store.hpp"
 #include "config/persistor.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The Cloud Foundry configuration store: loaded once on first use, saved
 /// after every change, files of another format version read as empty.
@@ -16,14 +16,14 @@ class cfConfig : public CFConfig {
  public:
   /// A store over `persistor`. Asks only whether the file exists: a missing
   /// file starts with the community plug-in repository.
-  cfConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError);
+  cfConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError);
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
   std::string AuthenticationEndpoint() override;
   void ClearSession() override;
-  models::OrganizationFields CurrentOrganization() override;
-  models::SpaceFields CurrentSpace() override;
+  config::OrganizationFields CurrentOrganization() override;
+  config::SpaceFields CurrentSpace() override;
   std::string DopplerEndpoint() override;
   bool HasAPIEndpoint() override;
   bool HasTargetedOrganization() override;
@@ -41,10 +41,10 @@ class cfConfig : public CFConfig {
   void SetLoggregatorEndpoint(const std::string& endpoint) override;
   void SetMinCFCLIVersion(const std::string& version) override;
   void SetMinRecommendedCFCLIVersion(const std::string& version) override;
-  void SetOrganization(const models::OrganizationFields& org) override;
+  void SetOrganization(const config::OrganizationFields& org) override;
   void SetRoutingAPIEndpoint(const std::string& endpoint) override;
   void SetSSHOAuthClient(const std::string& client) override;
-  void SetSpace(const models::SpaceFields& space) override;
+  void SetSpace(const config::SpaceFields& space) override;
   void SetUAAEndpoint(const std::string& endpoint) override;
   void SetUAARefreshToken(const std::string& token) override;
   void SetUAAToken(const std::string& token) override;
@@ -75,4 +75,4 @@ class cfConfig : public CFConfig {
   lockedStore<CFConfigData> store_;
 };
 
-}  // namespace core_config
+}  // namespace config

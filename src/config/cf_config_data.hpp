@@ -11,7 +11,7 @@
 #include "config/plugin_repo.hpp"
 #include "config/space_fields.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The format version every save writes; files of another version are read as empty.
 inline constexpr int64_t kCFConfigVersion = 3;
@@ -21,7 +21,7 @@ inline constexpr const char* kCFCommunityRepoURL = "https://plugins.cloudfoundry
 
 /// The record of the Cloud Foundry configuration file. A default-constructed
 /// record is the empty one (no client, no repositories).
-struct CFConfigData : configuration::DataInterface {
+struct CFConfigData : config::DataInterface {
   int64_t ConfigVersion = 0;
   std::string Target;
   std::string APIVersion;
@@ -35,14 +35,14 @@ struct CFConfigData : configuration::DataInterface {
   std::string UAAOAuthClient;
   std::string UAAOAuthClientSecret;
   std::string SSHOAuthClient;
-  models::OrganizationFields OrganizationFields;
-  models::SpaceFields SpaceFields;
+  config::OrganizationFields OrganizationFields;
+  config::SpaceFields SpaceFields;
   bool SSLDisabled = false;
   uint64_t AsyncTimeout = 0;
   std::string Trace;
   std::string ColorEnabled;
   std::string Locale;
-  std::optional<std::vector<models::PluginRepo>> PluginRepos;
+  std::optional<std::vector<config::PluginRepo>> PluginRepos;
   std::string MinCLIVersion;
   std::string MinRecommendedCLIVersion;
 
@@ -51,7 +51,7 @@ struct CFConfigData : configuration::DataInterface {
 
   /// The file's layout, keys in the order they are written.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using D = CFConfigData;
     return std::tuple{Key("ConfigVersion", &D::ConfigVersion),
                       Key("Target", &D::Target),
@@ -87,4 +87,4 @@ struct CFConfigData : configuration::DataInterface {
   common::Error Unmarshal(std::string_view bytes) override;
 };
 
-}  // namespace core_config
+}  // namespace config

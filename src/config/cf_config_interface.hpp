@@ -4,7 +4,7 @@
 #include "config/organization_fields.hpp"
 #include "config/space_fields.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The Cloud Foundry configuration as the rest of the system uses it.
 class CFConfig {
@@ -18,8 +18,8 @@ class CFConfig {
   virtual std::string AuthenticationEndpoint() = 0;
   /// Empties the UAA tokens, the organisation and the space; keeps the endpoints.
   virtual void ClearSession() = 0;
-  virtual models::OrganizationFields CurrentOrganization() = 0;
-  virtual models::SpaceFields CurrentSpace() = 0;
+  virtual config::OrganizationFields CurrentOrganization() = 0;
+  virtual config::SpaceFields CurrentSpace() = 0;
   virtual std::string DopplerEndpoint() = 0;
   /// True when both the API version and the target are set.
   virtual bool HasAPIEndpoint() = 0;
@@ -44,10 +44,10 @@ class CFConfig {
   virtual void SetMinCFCLIVersion(const std::string& version) = 0;
   virtual void SetMinRecommendedCFCLIVersion(const std::string& version) = 0;
   /// Replaces the organisation, quota included.
-  virtual void SetOrganization(const models::OrganizationFields& org) = 0;
+  virtual void SetOrganization(const config::OrganizationFields& org) = 0;
   virtual void SetRoutingAPIEndpoint(const std::string& endpoint) = 0;
   virtual void SetSSHOAuthClient(const std::string& client) = 0;
-  virtual void SetSpace(const models::SpaceFields& space) = 0;
+  virtual void SetSpace(const config::SpaceFields& space) = 0;
   virtual void SetUAAEndpoint(const std::string& endpoint) = 0;
   /// Saves the raw object; keys the record does not know are kept.
   virtual void SetUAARefreshToken(const std::string& token) = 0;
@@ -67,4 +67,4 @@ class CFConfig {
   virtual std::string Username() = 0;
 };
 
-}  // namespace core_config
+}  // namespace config

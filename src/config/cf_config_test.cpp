@@ -6,14 +6,12 @@
 #include "config/disk_persistor.hpp"
 #include "config/memory_persistor.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using configuration::DiskPersistor;
-using configuration::MemoryPersistor;
-using namespace core_config::testing;
+using namespace config::testing;
 
-const models::OrganizationFields kOrg{
+const config::OrganizationFields kOrg{
     "org-guid", "my-org", {"", "default", 10240, -1, 1000, 100, true, -1}};
 
 class CFConfigDiskTest : public TempDirTest {
@@ -133,8 +131,8 @@ TEST(CFConfig, SettersAndResets) {
   store.ClearSession();
   EXPECT_EQ(store.UAAToken(), "");
   EXPECT_EQ(store.UAARefreshToken(), "");
-  EXPECT_EQ(store.CurrentOrganization(), models::OrganizationFields{});
-  EXPECT_EQ(store.CurrentSpace(), models::SpaceFields{});
+  EXPECT_EQ(store.CurrentOrganization(), config::OrganizationFields{});
+  EXPECT_EQ(store.CurrentSpace(), config::SpaceFields{});
   EXPECT_EQ(store.DopplerEndpoint(), "wss://doppler");
 
   store.SetUAAToken("bearer b");
@@ -178,4 +176,4 @@ TEST(CFConfig, CreationOnlyAsksWhetherTheFileExists) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

@@ -6,7 +6,7 @@
 
 #include "common/file_helpers.hpp"
 
-namespace config_helpers {
+namespace config {
 namespace {
 
 std::string Env(const char* name) {
@@ -23,7 +23,7 @@ std::string& TmpDir() {
 void MakeDirs(const std::string& dir, mode_t mode) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) return;
-  const std::string parent = file_helpers::Dir(dir);
+  const std::string parent = common::Dir(dir);
   if (parent != dir) MakeDirs(parent, mode);
   ::mkdir(dir.c_str(), mode);
 }
@@ -40,21 +40,21 @@ std::string UserHomeDir() {
 
 std::string ConfigDir() {
   const std::string base = Env("NIMBRA_HOME");
-  return file_helpers::Join({base.empty() ? UserHomeDir() : base, ".nimbra"});
+  return common::Join({base.empty() ? UserHomeDir() : base, ".nimbra"});
 }
 
-std::string ConfigFilePath() { return file_helpers::Join({ConfigDir(), "config.json"}); }
-std::string PluginRepoDir() { return file_helpers::Join({ConfigDir(), "plugins"}); }
-std::string PluginDir(std::string_view name) { return file_helpers::Join({PluginRepoDir(), name}); }
+std::string ConfigFilePath() { return common::Join({ConfigDir(), "config.json"}); }
+std::string PluginRepoDir() { return common::Join({ConfigDir(), "plugins"}); }
+std::string PluginDir(std::string_view name) { return common::Join({PluginRepoDir(), name}); }
 std::string CFHome() { return ConfigDir(); }
-std::string CFConfigDir() { return file_helpers::Join({CFHome(), ".cf"}); }
-std::string CFConfigFilePath() { return file_helpers::Join({CFConfigDir(), "config.json"}); }
+std::string CFConfigDir() { return common::Join({CFHome(), ".cf"}); }
+std::string CFConfigFilePath() { return common::Join({CFConfigDir(), "config.json"}); }
 
 void InitLocations() {
-  TmpDir() = file_helpers::Join({ConfigDir(), "tmp"});
+  TmpDir() = common::Join({ConfigDir(), "tmp"});
   MakeDirs(TmpDir(), 0755);
 }
 
 const std::string& NimbraTmpDir() { return TmpDir(); }
 
-}  // namespace config_helpers
+}  // namespace config

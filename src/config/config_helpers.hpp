@@ -4,7 +4,7 @@
 
 // Where the host CLI keeps its files. Every function reads the environment
 // anew on each call and touches no file.
-namespace config_helpers {
+namespace config {
 
 /// The user's home directory: HOMEDRIVE followed by HOMEPATH, else
 /// USERPROFILE, else HOME.
@@ -31,4 +31,4 @@ void InitLocations();
 /// The temporary directory fixed by InitLocations (empty before it ran).
 const std::string& NimbraTmpDir();
 
-}  // namespace config_helpers
+}  // namespace config

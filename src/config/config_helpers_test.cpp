@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace config_helpers {
+namespace config {
 namespace {
 
 // Sets the location variables for one test and restores them afterwards.
@@ -112,4 +112,4 @@ TEST_F(Env, InitLocationsCreatesTheTemporaryDirectory) {
 }
 
 }  // namespace
-}  // namespace config_helpers
+}  // namespace config

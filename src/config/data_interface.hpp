@@ -4,7 +4,7 @@
 
 #include "common/error.hpp"
 
-namespace configuration {
+namespace config {
 
 /// Something that turns itself into the bytes of a file and back.
 class DataInterface {
@@ -16,4 +16,4 @@ class DataInterface {
   virtual common::Error Unmarshal(std::string_view bytes) = 0;
 };
 
-}  // namespace configuration
+}  // namespace config

@@ -12,10 +12,10 @@
 #include "config/store_test_support.hpp"
 #include "config/token_info.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using namespace core_config::testing;
+using namespace config::testing;
 
 std::vector<std::pair<std::string, std::string>> HostileInputs() {
   std::vector<std::pair<std::string, std::string>> inputs = {
@@ -91,7 +91,7 @@ void ExpectWritableAfter(const std::string& name, const std::string& input) {
   EXPECT_FALSE(again.Unmarshal(written.value)) << name;
   auto raw = data.raw.Marshal();
   ASSERT_FALSE(raw.err) << name;
-  EXPECT_FALSE(json_fields::Parse(raw.value).err) << name;
+  EXPECT_FALSE(common::Parse(raw.value).err) << name;
 }
 
 TEST(DecoderInput, NoInputCrashesADecoder) {
@@ -121,4 +121,4 @@ TEST(DecoderInput, AFileDecodingOnlyPartlyKeepsWhatWasTaken) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

@@ -13,7 +13,7 @@
 #include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
 
-namespace configuration {
+namespace config {
 namespace {
 
 // Creates `dir` and its missing parents with `mode`; an existing directory is success.
@@ -21,9 +21,9 @@ common::Error MakeDirs(const std::string& dir, mode_t mode) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? common::Error()
-                               : file_helpers::SystemError("mkdir", dir, ENOTDIR);
+                               : common::SystemError("mkdir", dir, ENOTDIR);
   }
-  const std::string parent = file_helpers::Dir(dir);
+  const std::string parent = common::Dir(dir);
   if (parent != dir && parent != "." && parent != "/") {
     if (auto err = MakeDirs(parent, mode)) return err;
   }
@@ -31,7 +31,7 @@ common::Error MakeDirs(const std::string& dir, mode_t mode) {
     const int saved = errno;
     // Another process may have made it meanwhile.
     if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return file_helpers::SystemError("mkdir", dir, saved);
+    return common::SystemError("mkdir", dir, saved);
   }
   return {};
 }
@@ -71,7 +71,7 @@ common::Result<std::string> KeepCopy(const std::string& path, const std::string&
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return {{}, file_helpers::SystemError("open", copy, errno)};
+      return {{}, common::SystemError("open", copy, errno)};
     }
     struct stat created;
     if (owned && ::fstat(fd, &created) == 0 &&
@@ -84,11 +84,11 @@ common::Result<std::string> KeepCopy(const std::string& path, const std::string&
     const int saved = errno;
     if (::close(fd) != 0 || !written) {
       ::unlink(copy.c_str());
-      return {{}, file_helpers::SystemError("write", copy, written ? errno : saved)};
+      return {{}, common::SystemError("write", copy, written ? errno : saved)};
     }
     return {copy, {}};
   }
-  return {{}, file_helpers::SystemError("open", stem, EEXIST)};
+  return {{}, common::SystemError("open", stem, EEXIST)};
 }
 
 }  // namespace
@@ -98,19 +98,19 @@ DiskPersistor::DiskPersistor(std::string filePath)
       // Long enough for the host to finish writing a small file in place.
       pause_([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }) {}
 
-bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
+bool DiskPersistor::Exists() { return common::FileExists(filePath_); }
 
 common::Error DiskPersistor::Load(DataInterface& data) {
-  if (auto err = MakeDirs(file_helpers::Dir(filePath_), 0700)) {
+  if (auto err = MakeDirs(common::Dir(filePath_), 0700)) {
     if (err.Kind() == common::ErrorKind::kPermissionDenied) return err;
     return Save(data);
   }
-  auto bytes = file_helpers::ReadRegularFile(filePath_);
+  auto bytes = common::ReadRegularFile(filePath_);
   // The host writes its files in place: an empty file may be one it has
   // just cut and not yet written.
   if (!bytes.err && bytes.value.empty()) {
     pause_();
-    bytes = file_helpers::ReadRegularFile(filePath_);
+    bytes = common::ReadRegularFile(filePath_);
   }
   if (bytes.err) {
     // Only a missing file is made anew; one that cannot be read (no
@@ -135,7 +135,7 @@ common::Error DiskPersistor::Load(DataInterface& data) {
 common::Error DiskPersistor::Save(DataInterface& data) {
   auto bytes = data.Marshal();
   if (bytes.err) return bytes.err;
-  return file_helpers::ReplaceFile(filePath_, bytes.value);
+  return common::ReplaceFile(filePath_, bytes.value);
 }
 
-}  // namespace configuration
+}  // namespace config

@@ -4,7 +4,7 @@
 
 #include "config/persistor.hpp"
 
-namespace configuration {
+namespace config {
 
 /// A Persistor on one JSON file. It keeps no open file and no content.
 class DiskPersistor : public Persistor {
@@ -24,7 +24,7 @@ class DiskPersistor : public Persistor {
   /// replaced. A file that cannot be read (no access, not a regular file)
   /// gives the error and is left alone.
   common::Error Load(DataInterface& data) override;
-  /// Replaces the file with `data`'s bytes (file_helpers::ReplaceFile): the
+  /// Replaces the file with `data`'s bytes (common::ReplaceFile): the
   /// old or the new content, never a part; mode, owner and group kept; only
   /// a regular file is replaced. No directory is created.
   common::Error Save(DataInterface& data) override;
@@ -40,4 +40,4 @@ class DiskPersistor : public Persistor {
   std::function<void()> pause_;
 };
 
-}  // namespace configuration
+}  // namespace config

@@ -16,7 +16,7 @@
 #include "common/json_fields.hpp"
 #include "config/file_test_support.hpp"
 
-namespace configuration {
+namespace config {
 namespace {
 
 // A small record that decodes and encodes through its field table.
@@ -26,15 +26,15 @@ struct Record : DataInterface {
   bool fail_marshal = false;
 
   static constexpr auto Fields() {
-    return std::tuple{json_fields::Key("Name", &Record::Name),
-                      json_fields::Key("Count", &Record::Count)};
+    return std::tuple{common::Key("Name", &Record::Name),
+                      common::Key("Count", &Record::Count)};
   }
   common::Result<std::string> Marshal() override {
     if (fail_marshal) return {{}, common::Error("marshal failed")};
-    return json_fields::Marshal(*this, json_fields::kPretty);
+    return common::Marshal(*this, common::kPretty);
   }
   common::Error Unmarshal(std::string_view bytes) override {
-    return json_fields::Unmarshal(bytes, *this);
+    return common::Unmarshal(bytes, *this);
   }
 };
 
@@ -414,4 +414,4 @@ TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {
 }
 
 }  // namespace
-}  // namespace configuration
+}  // namespace config

@@ -3,10 +3,10 @@
 
 #include "common/error.hpp"
 
-namespace core_config {
+namespace config {
 
 /// Receives the load and save failures of a store. It runs while the store's
 /// lock is held, so it must not call the store again.
 using ErrorHandler = std::function<void(const common::Error&)>;
 
-}  // namespace core_config
+}  // namespace config

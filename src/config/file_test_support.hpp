@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace configuration::testing {
+namespace config::testing {
 
 /// The bytes of a file; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path) {
@@ -38,4 +38,4 @@ class TempDirTest : public ::testing::Test {
   std::string root_;
 };
 
-}  // namespace configuration::testing
+}  // namespace config::testing

@@ -8,7 +8,7 @@
 #include "config/error_handler.hpp"
 #include "config/persistor.hpp"
 
-namespace core_config {
+namespace config {
 
 /// What the two configuration stores share: the record, loaded once on first
 /// use; reads under a shared lock; changes under the exclusive lock, each
@@ -17,7 +17,7 @@ template <typename Data>
 class lockedStore {
  public:
   /// A store over `persistor`, starting from `data`; reads nothing.
-  lockedStore(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError, Data data)
+  lockedStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError, Data data)
       : data_(std::move(data)), persistor_(std::move(persistor)), onError_(std::move(onError)) {}
 
   /// The result of `read` on the loaded record.
@@ -59,10 +59,10 @@ class lockedStore {
   }
 
   Data data_;
-  std::shared_ptr<configuration::Persistor> persistor_;
+  std::shared_ptr<config::Persistor> persistor_;
   std::once_flag initOnce_;
   std::shared_mutex lock_;
   ErrorHandler onError_;
 };
 
-}  // namespace core_config
+}  // namespace config

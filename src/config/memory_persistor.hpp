@@ -4,7 +4,7 @@
 
 #include "config/persistor.hpp"
 
-namespace configuration {
+namespace config {
 
 /// A Persistor that keeps the "file" in memory, with the load policy of
 /// DiskPersistor. For tests of the stores, which can also make it fail.
@@ -40,4 +40,4 @@ class MemoryPersistor : public Persistor {
   }
 };
 
-}  // namespace configuration
+}  // namespace config

@@ -6,9 +6,9 @@
 #include "config/token_info.hpp"
 #include "config/version.hpp"
 
-namespace core_config {
+namespace config {
 
-nbConfig::nbConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError)
+nbConfig::nbConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError)
     : store_(std::move(persistor), std::move(onError), NBConfigData()) {}
 
 template <typename T>
@@ -20,7 +20,7 @@ template <typename F>
 void nbConfig::fullSave(F&& change) {
   store_.WriteFull([&](NBConfigData& d) {
     change(d);
-    d.SDKVersion = nimbra::Version.String();
+    d.SDKVersion = config::Version.String();
   });
 }
 
@@ -33,9 +33,9 @@ std::string nbConfig::APIEndpoint() { return get(&NBConfigData::APIEndpoint); }
 bool nbConfig::HasAPIEndpoint() { return !APIEndpoint().empty(); }
 std::string nbConfig::ConsoleEndpoint() { return get(&NBConfigData::ConsoleEndpoint); }
 
-models::Region nbConfig::CurrentRegion() {
+config::Region nbConfig::CurrentRegion() {
   return store_.Read([](const NBConfigData& d) {
-    return models::Region{d.RegionID, d.Region, d.RegionType};
+    return config::Region{d.RegionID, d.Region, d.RegionType};
   });
 }
 
@@ -55,28 +55,28 @@ std::string nbConfig::IMSAccountID() {
       [](const NBConfigData& d) { return NewIAMTokenInfo(d.IAMToken).Accounts.IMSAccountID; });
 }
 
-models::Account nbConfig::CurrentAccount() { return get(&NBConfigData::Account); }
+config::Account nbConfig::CurrentAccount() { return get(&NBConfigData::Account); }
 bool nbConfig::HasTargetedAccount() { return !CurrentAccount().GUID.empty(); }
-models::ResourceGroup nbConfig::CurrentResourceGroup() { return get(&NBConfigData::ResourceGroup); }
+config::ResourceGroup nbConfig::CurrentResourceGroup() { return get(&NBConfigData::ResourceGroup); }
 bool nbConfig::HasTargetedResourceGroup() {
   const auto group = CurrentResourceGroup();
   return !group.GUID.empty() && !group.Name.empty();
 }
 
-std::vector<models::PluginRepo> nbConfig::PluginRepos() {
+std::vector<config::PluginRepo> nbConfig::PluginRepos() {
   return store_.Read([](const NBConfigData& d) {
-    return d.PluginRepos.value_or(std::vector<models::PluginRepo>{});
+    return d.PluginRepos.value_or(std::vector<config::PluginRepo>{});
   });
 }
 
-std::pair<models::PluginRepo, bool> nbConfig::PluginRepo(const std::string& name) {
-  return store_.Read([&](const NBConfigData& d) -> std::pair<models::PluginRepo, bool> {
+std::pair<config::PluginRepo, bool> nbConfig::PluginRepo(const std::string& name) {
+  return store_.Read([&](const NBConfigData& d) -> std::pair<config::PluginRepo, bool> {
     if (d.PluginRepos) {
       for (const auto& repo : *d.PluginRepos) {
         if (common::EqualFold(repo.Name, name)) return {repo, true};
       }
     }
-    return {models::PluginRepo{}, false};
+    return {config::PluginRepo{}, false};
   });
 }
 
@@ -93,7 +93,7 @@ std::string nbConfig::SDKVersion() { return get(&NBConfigData::SDKVersion); }
 void nbConfig::SetAPIEndpoint(const std::string& v) { set(&NBConfigData::APIEndpoint, v); }
 void nbConfig::SetConsoleEndpoint(const std::string& v) { set(&NBConfigData::ConsoleEndpoint, v); }
 
-void nbConfig::SetRegion(const models::Region& region) {
+void nbConfig::SetRegion(const config::Region& region) {
   fullSave([&](NBConfigData& d) {
     d.RegionID = region.ID;
     d.Region = region.Name;
@@ -108,12 +108,12 @@ void nbConfig::SetIAMToken(const std::string& token) {
 void nbConfig::SetIAMRefreshToken(const std::string& token) {
   store_.WriteRaw(&NBConfigData::IAMRefreshToken, "IAMRefreshToken", token);
 }
-void nbConfig::SetAccount(const models::Account& v) { set(&NBConfigData::Account, v); }
-void nbConfig::SetResourceGroup(const models::ResourceGroup& v) {
+void nbConfig::SetAccount(const config::Account& v) { set(&NBConfigData::Account, v); }
+void nbConfig::SetResourceGroup(const config::ResourceGroup& v) {
   set(&NBConfigData::ResourceGroup, v);
 }
 
-void nbConfig::SetPluginRepo(const models::PluginRepo& repo) {
+void nbConfig::SetPluginRepo(const config::PluginRepo& repo) {
   fullSave([&](NBConfigData& d) {
     if (!d.PluginRepos) d.PluginRepos.emplace();
     d.PluginRepos->push_back(repo);
@@ -125,7 +125,7 @@ void nbConfig::UnsetPluginRepo(const std::string& name) {
   fullSave([&](NBConfigData& d) {
     if (!d.PluginRepos) return;
     auto& repos = *d.PluginRepos;
-    const auto it = std::find_if(repos.begin(), repos.end(), [&](const models::PluginRepo& r) {
+    const auto it = std::find_if(repos.begin(), repos.end(), [&](const config::PluginRepo& r) {
       return common::ToLower(r.Name) == wanted;
     });
     if (it != repos.end()) repos.erase(it);
@@ -163,4 +163,4 @@ void nbConfig::UnsetAPI() {
   });
 }
 
-}  // namespace core_config
+}  // namespace config

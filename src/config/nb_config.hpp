@@ -14,7 +14,7 @@
 #include "config/region.hpp"
 #include "config/resource_group.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The core configuration store. Every change saves the whole file and stamps
 /// the framework version, except the two token setters, which save the file
@@ -22,12 +22,12 @@ namespace core_config {
 class nbConfig {
  public:
   /// A store over `persistor`; nothing is read until the first operation.
-  nbConfig(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler onError);
+  nbConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError);
 
   std::string APIEndpoint();
   bool HasAPIEndpoint();
   std::string ConsoleEndpoint();
-  models::Region CurrentRegion();
+  config::Region CurrentRegion();
   std::string IAMEndpoint();
   std::string IAMToken();
   std::string IAMRefreshToken();
@@ -36,15 +36,15 @@ class nbConfig {
   std::string UserEmail();
   std::string IAMID();
   std::string IMSAccountID();
-  models::Account CurrentAccount();
+  config::Account CurrentAccount();
   bool HasTargetedAccount();
-  models::ResourceGroup CurrentResourceGroup();
+  config::ResourceGroup CurrentResourceGroup();
   /// True when the group has both a GUID and a name.
   bool HasTargetedResourceGroup();
   /// A copy of the repositories, in stored order.
-  std::vector<models::PluginRepo> PluginRepos();
+  std::vector<config::PluginRepo> PluginRepos();
   /// The first repository named `name` under case folding, and whether there is one.
-  std::pair<models::PluginRepo, bool> PluginRepo(const std::string& name);
+  std::pair<config::PluginRepo, bool> PluginRepo(const std::string& name);
   bool IsSSLDisabled();
   std::string Locale();
   std::string Trace();
@@ -57,16 +57,16 @@ class nbConfig {
 
   void SetAPIEndpoint(const std::string& endpoint);
   void SetConsoleEndpoint(const std::string& endpoint);
-  void SetRegion(const models::Region& region);
+  void SetRegion(const config::Region& region);
   void SetIAMEndpoint(const std::string& endpoint);
   /// Saves the raw object; keys the record does not know are kept.
   void SetIAMToken(const std::string& token);
   /// Saves the raw object; keys the record does not know are kept.
   void SetIAMRefreshToken(const std::string& token);
-  void SetAccount(const models::Account& account);
-  void SetResourceGroup(const models::ResourceGroup& group);
+  void SetAccount(const config::Account& account);
+  void SetResourceGroup(const config::ResourceGroup& group);
   /// Appends `repo`, also when one of that name exists.
-  void SetPluginRepo(const models::PluginRepo& repo);
+  void SetPluginRepo(const config::PluginRepo& repo);
   /// Removes the first repository whose lower-cased name is `name` lower-cased.
   void UnsetPluginRepo(const std::string& name);
   void SetSSLDisabled(bool disabled);
@@ -93,4 +93,4 @@ class nbConfig {
   lockedStore<NBConfigData> store_;
 };
 
-}  // namespace core_config
+}  // namespace config

@@ -11,10 +11,10 @@
 #include "config/plugin_repo.hpp"
 #include "config/resource_group.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The record of the core configuration file.
-struct NBConfigData : configuration::DataInterface {
+struct NBConfigData : config::DataInterface {
   std::string APIEndpoint;
   std::string ConsoleEndpoint;
   std::string Region;
@@ -23,9 +23,9 @@ struct NBConfigData : configuration::DataInterface {
   std::string IAMEndpoint;
   std::string IAMToken;
   std::string IAMRefreshToken;
-  models::Account Account;
-  models::ResourceGroup ResourceGroup;
-  std::optional<std::vector<models::PluginRepo>> PluginRepos;
+  config::Account Account;
+  config::ResourceGroup ResourceGroup;
+  std::optional<std::vector<config::PluginRepo>> PluginRepos;
   bool SSLDisabled = false;
   std::string Locale;
   std::string Trace;
@@ -41,7 +41,7 @@ struct NBConfigData : configuration::DataInterface {
 
   /// The file's layout, keys in the order they are written.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using D = NBConfigData;
     return std::tuple{Key("APIEndpoint", &D::APIEndpoint),
                       Key("ConsoleEndpoint", &D::ConsoleEndpoint),
@@ -72,4 +72,4 @@ struct NBConfigData : configuration::DataInterface {
   common::Error Unmarshal(std::string_view bytes) override;
 };
 
-}  // namespace core_config
+}  // namespace config

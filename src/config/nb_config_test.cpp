@@ -6,12 +6,10 @@
 #include "config/disk_persistor.hpp"
 #include "config/memory_persistor.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using configuration::DiskPersistor;
-using configuration::MemoryPersistor;
-using namespace core_config::testing;
+using namespace config::testing;
 
 class NBConfigDiskTest : public TempDirTest {
  protected:
@@ -157,7 +155,7 @@ TEST(NBConfig, ReadsAndWritesOfTheRecords) {
   nbConfig store(persistor, nullptr);
 
   store.SetRegion({"kestrix:yp:us-south", "us-south", "public"});
-  EXPECT_EQ(store.CurrentRegion(), (models::Region{"kestrix:yp:us-south", "us-south", "public"}));
+  EXPECT_EQ(store.CurrentRegion(), (config::Region{"kestrix:yp:us-south", "us-south", "public"}));
   EXPECT_NE(persistor->content->find(R"("RegionID": "kestrix:yp:us-south")"), std::string::npos);
 
   store.SetAccount({"acc", "Name", "owner"});
@@ -192,8 +190,8 @@ TEST(NBConfig, ReadsAndWritesOfTheRecords) {
   store.ClearSession();
   EXPECT_EQ(store.IAMToken(), "");
   EXPECT_EQ(store.IAMRefreshToken(), "");
-  EXPECT_EQ(store.CurrentAccount(), models::Account{});
-  EXPECT_EQ(store.CurrentResourceGroup(), models::ResourceGroup{});
+  EXPECT_EQ(store.CurrentAccount(), config::Account{});
+  EXPECT_EQ(store.CurrentResourceGroup(), config::ResourceGroup{});
   EXPECT_EQ(store.APIEndpoint(), "https://api");
   EXPECT_EQ(store.CurrentRegion().ID, "kestrix:yp:us-south");
 
@@ -203,7 +201,7 @@ TEST(NBConfig, ReadsAndWritesOfTheRecords) {
   EXPECT_EQ(store.APIEndpoint(), "");
   EXPECT_EQ(store.ConsoleEndpoint(), "");
   EXPECT_EQ(store.IAMEndpoint(), "");
-  EXPECT_EQ(store.CurrentRegion(), models::Region{});
+  EXPECT_EQ(store.CurrentRegion(), config::Region{});
   EXPECT_EQ(store.IAMToken(), "bearer x");
   EXPECT_EQ(store.CurrentAccount().GUID, "acc");
 }
@@ -256,4 +254,4 @@ TEST(NBConfig, UserFactsComeFromTheIAMToken) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

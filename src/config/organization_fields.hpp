@@ -4,7 +4,7 @@
 #include "common/json_fields.hpp"
 #include "config/quota_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// A Cloud Foundry organisation.
 struct OrganizationFields {
@@ -15,11 +15,11 @@ struct OrganizationFields {
   bool operator==(const OrganizationFields&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using O = OrganizationFields;
     return std::tuple{Key("GUID", &O::GUID), Key("Name", &O::Name),
                       Key("QuotaDefinition", &O::QuotaDefinition)};
   }
 };
 
-}  // namespace models
+}  // namespace config

@@ -2,7 +2,7 @@
 #include "common/error.hpp"
 #include "config/data_interface.hpp"
 
-namespace configuration {
+namespace config {
 
 /// Where a record is stored.
 class Persistor {
@@ -16,4 +16,4 @@ class Persistor {
   virtual common::Error Save(DataInterface& data) = 0;
 };
 
-}  // namespace configuration
+}  // namespace config

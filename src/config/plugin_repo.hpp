@@ -3,7 +3,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// A repository that plug-ins are installed from.
 struct PluginRepo {
@@ -13,9 +13,9 @@ struct PluginRepo {
   bool operator==(const PluginRepo&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("Name", &PluginRepo::Name), Key("URL", &PluginRepo::URL)};
   }
 };
 
-}  // namespace models
+}  // namespace config

@@ -4,7 +4,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// The quota of a Cloud Foundry organisation, stored under the platform's own keys.
 struct QuotaFields {
@@ -20,9 +20,9 @@ struct QuotaFields {
   bool operator==(const QuotaFields&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using Q = QuotaFields;
-    return std::tuple{json_fields::KeyOmitEmpty("guid", &Q::GUID),
+    return std::tuple{common::KeyOmitEmpty("guid", &Q::GUID),
                       Key("name", &Q::Name),
                       Key("memory_limit", &Q::MemoryLimitInMB),
                       Key("instance_memory_limit", &Q::InstanceMemoryLimitInMB),
@@ -33,4 +33,4 @@ struct QuotaFields {
   }
 };
 
-}  // namespace models
+}  // namespace config

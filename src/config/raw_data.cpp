@@ -1,24 +1,24 @@
 #include "config/raw_data.hpp"
 
-namespace core_config {
+namespace config {
 
 common::Result<std::string> RawData::Marshal() {
   common::Result<std::string> out;
-  out.err = json_write::Write(value, json_fields::kPrettySorted, &out.value);
+  out.err = common::Write(value, common::kPrettySorted, &out.value);
   return out;
 }
 
 common::Error RawData::Unmarshal(std::string_view bytes) {
-  auto parsed = json_fields::Parse(bytes);
+  auto parsed = common::Parse(bytes);
   if (parsed.err) return parsed.err;
   return Take(std::move(parsed.value));
 }
 
-common::Error RawData::Take(json_fields::Json doc) {
+common::Error RawData::Take(common::Json doc) {
   // A file holding just null is read as an empty object, so that a later
   // token update still has an object to write into.
   if (doc.is_null()) {
-    value = json_fields::Json::object();
+    value = common::Json::object();
     return {};
   }
   if (!doc.is_object()) {
@@ -29,4 +29,4 @@ common::Error RawData::Take(json_fields::Json doc) {
   return {};
 }
 
-}  // namespace core_config
+}  // namespace config

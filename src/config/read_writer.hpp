@@ -11,7 +11,7 @@
 #include "config/region.hpp"
 #include "config/resource_group.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The whole host configuration: the core file, with the Cloud Foundry file
 /// behind `CFConfig()`. No operation fails; load and save failures go to the
@@ -22,7 +22,7 @@ class ReadWriter {
 
   virtual std::string APIEndpoint() = 0;
   /// The Cloud Foundry store; always the same one.
-  virtual std::shared_ptr<core_config::CFConfig> CFConfig() = 0;
+  virtual std::shared_ptr<config::CFConfig> CFConfig() = 0;
   virtual std::string CLIInfoEndpoint() = 0;
   virtual bool CheckCLIVersionDisabled() = 0;
   /// Empties the session of both files (core first).
@@ -33,9 +33,9 @@ class ReadWriter {
   virtual std::string CloudType() = 0;
   virtual std::string ColorEnabled() = 0;
   virtual std::string ConsoleEndpoint() = 0;
-  virtual models::Account CurrentAccount() = 0;
-  virtual models::Region CurrentRegion() = 0;
-  virtual models::ResourceGroup CurrentResourceGroup() = 0;
+  virtual config::Account CurrentAccount() = 0;
+  virtual config::Region CurrentRegion() = 0;
+  virtual config::ResourceGroup CurrentResourceGroup() = 0;
   virtual int64_t HTTPTimeout() = 0;
   virtual bool HasAPIEndpoint() = 0;
   virtual bool HasTargetedAccount() = 0;
@@ -51,11 +51,11 @@ class ReadWriter {
   virtual bool IsSSLDisabled() = 0;
   virtual std::string Locale() = 0;
   /// The first repository named `name` under case folding, and whether there is one.
-  virtual std::pair<models::PluginRepo, bool> PluginRepo(const std::string& name) = 0;
-  virtual std::vector<models::PluginRepo> PluginRepos() = 0;
+  virtual std::pair<config::PluginRepo, bool> PluginRepo(const std::string& name) = 0;
+  virtual std::vector<config::PluginRepo> PluginRepos() = 0;
   virtual std::string SDKVersion() = 0;
   virtual void SetAPIEndpoint(const std::string& endpoint) = 0;
-  virtual void SetAccount(const models::Account& account) = 0;
+  virtual void SetAccount(const config::Account& account) = 0;
   virtual void SetCLIInfoEndpoint(const std::string& endpoint) = 0;
   virtual void SetCheckCLIVersionDisabled(bool disabled) = 0;
   /// Written to both files (core first).
@@ -67,9 +67,9 @@ class ReadWriter {
   virtual void SetIAMToken(const std::string& token) = 0;
   /// Written to both files (core first).
   virtual void SetLocale(const std::string& locale) = 0;
-  virtual void SetPluginRepo(const models::PluginRepo& repo) = 0;
-  virtual void SetRegion(const models::Region& region) = 0;
-  virtual void SetResourceGroup(const models::ResourceGroup& group) = 0;
+  virtual void SetPluginRepo(const config::PluginRepo& repo) = 0;
+  virtual void SetRegion(const config::Region& region) = 0;
+  virtual void SetResourceGroup(const config::ResourceGroup& group) = 0;
   /// Written to both files (core first).
   virtual void SetSSLDisabled(bool disabled) = 0;
   /// Written to both files (core first).
@@ -84,4 +84,4 @@ class ReadWriter {
   virtual std::string UserEmail() = 0;
 };
 
-}  // namespace core_config
+}  // namespace config

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace models {
+namespace config {
 
 /// A region of the cloud. The core configuration stores its fields flat
 /// (`RegionID`, `Region`, `RegionType`), so it has no JSON layout of its own.
@@ -13,4 +13,4 @@ struct Region {
   bool operator==(const Region&) const = default;
 };
 
-}  // namespace models
+}  // namespace config

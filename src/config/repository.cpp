@@ -5,30 +5,30 @@
 #include "config/config_helpers.hpp"
 #include "config/disk_persistor.hpp"
 
-namespace core_config {
+namespace config {
 
 std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler errHandler) {
-  return NewCoreConfigFromPath(config_helpers::CFConfigFilePath(), config_helpers::ConfigFilePath(),
+  return NewCoreConfigFromPath(config::CFConfigFilePath(), config::ConfigFilePath(),
                                std::move(errHandler));
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
                                                   const std::string& nbConfigPath,
                                                   ErrorHandler errHandler) {
-  return NewCoreConfigFromPersistor(std::make_shared<configuration::DiskPersistor>(cfConfigPath),
-                                    std::make_shared<configuration::DiskPersistor>(nbConfigPath),
+  return NewCoreConfigFromPersistor(std::make_shared<config::DiskPersistor>(cfConfigPath),
+                                    std::make_shared<config::DiskPersistor>(nbConfigPath),
                                     std::move(errHandler));
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
-    std::shared_ptr<configuration::Persistor> cfPersistor,
-    std::shared_ptr<configuration::Persistor> nbPersistor, ErrorHandler errHandler) {
+    std::shared_ptr<config::Persistor> cfPersistor,
+    std::shared_ptr<config::Persistor> nbPersistor, ErrorHandler errHandler) {
   auto cf = std::make_shared<cfConfig>(std::move(cfPersistor), errHandler);
   auto nb = std::make_shared<nbConfig>(std::move(nbPersistor), std::move(errHandler));
   return std::make_shared<repository>(std::move(nb), std::move(cf));
 }
 
-std::shared_ptr<core_config::CFConfig> repository::CFConfig() { return cfConfig_; }
+std::shared_ptr<config::CFConfig> repository::CFConfig() { return cfConfig_; }
 bool repository::HasTargetedCF() { return cfConfig_->HasAPIEndpoint(); }
 
 std::string repository::CloudName() {
@@ -83,9 +83,9 @@ std::string repository::CLIInfoEndpoint() { return nb_->CLIInfoEndpoint(); }
 bool repository::CheckCLIVersionDisabled() { return nb_->CheckCLIVersionDisabled(); }
 std::string repository::ColorEnabled() { return nb_->ColorEnabled(); }
 std::string repository::ConsoleEndpoint() { return nb_->ConsoleEndpoint(); }
-models::Account repository::CurrentAccount() { return nb_->CurrentAccount(); }
-models::Region repository::CurrentRegion() { return nb_->CurrentRegion(); }
-models::ResourceGroup repository::CurrentResourceGroup() { return nb_->CurrentResourceGroup(); }
+config::Account repository::CurrentAccount() { return nb_->CurrentAccount(); }
+config::Region repository::CurrentRegion() { return nb_->CurrentRegion(); }
+config::ResourceGroup repository::CurrentResourceGroup() { return nb_->CurrentResourceGroup(); }
 int64_t repository::HTTPTimeout() { return nb_->HTTPTimeout(); }
 bool repository::HasAPIEndpoint() { return nb_->HasAPIEndpoint(); }
 bool repository::HasTargetedAccount() { return nb_->HasTargetedAccount(); }
@@ -98,13 +98,13 @@ std::string repository::IMSAccountID() { return nb_->IMSAccountID(); }
 bool repository::IsLoggedIn() { return nb_->IsLoggedIn(); }
 bool repository::IsSSLDisabled() { return nb_->IsSSLDisabled(); }
 std::string repository::Locale() { return nb_->Locale(); }
-std::pair<models::PluginRepo, bool> repository::PluginRepo(const std::string& name) {
+std::pair<config::PluginRepo, bool> repository::PluginRepo(const std::string& name) {
   return nb_->PluginRepo(name);
 }
-std::vector<models::PluginRepo> repository::PluginRepos() { return nb_->PluginRepos(); }
+std::vector<config::PluginRepo> repository::PluginRepos() { return nb_->PluginRepos(); }
 std::string repository::SDKVersion() { return nb_->SDKVersion(); }
 void repository::SetAPIEndpoint(const std::string& v) { nb_->SetAPIEndpoint(v); }
-void repository::SetAccount(const models::Account& v) { nb_->SetAccount(v); }
+void repository::SetAccount(const config::Account& v) { nb_->SetAccount(v); }
 void repository::SetCLIInfoEndpoint(const std::string& v) { nb_->SetCLIInfoEndpoint(v); }
 void repository::SetCheckCLIVersionDisabled(bool v) { nb_->SetCheckCLIVersionDisabled(v); }
 void repository::SetConsoleEndpoint(const std::string& v) { nb_->SetConsoleEndpoint(v); }
@@ -112,13 +112,13 @@ void repository::SetHTTPTimeout(int64_t v) { nb_->SetHTTPTimeout(v); }
 void repository::SetIAMEndpoint(const std::string& v) { nb_->SetIAMEndpoint(v); }
 void repository::SetIAMRefreshToken(const std::string& v) { nb_->SetIAMRefreshToken(v); }
 void repository::SetIAMToken(const std::string& v) { nb_->SetIAMToken(v); }
-void repository::SetPluginRepo(const models::PluginRepo& v) { nb_->SetPluginRepo(v); }
-void repository::SetRegion(const models::Region& v) { nb_->SetRegion(v); }
-void repository::SetResourceGroup(const models::ResourceGroup& v) { nb_->SetResourceGroup(v); }
+void repository::SetPluginRepo(const config::PluginRepo& v) { nb_->SetPluginRepo(v); }
+void repository::SetRegion(const config::Region& v) { nb_->SetRegion(v); }
+void repository::SetResourceGroup(const config::ResourceGroup& v) { nb_->SetResourceGroup(v); }
 void repository::SetUsageStatsDisabled(bool v) { nb_->SetUsageStatsDisabled(v); }
 std::string repository::Trace() { return nb_->Trace(); }
 void repository::UnsetPluginRepo(const std::string& name) { nb_->UnsetPluginRepo(name); }
 bool repository::UsageStatsDisabled() { return nb_->UsageStatsDisabled(); }
 std::string repository::UserEmail() { return nb_->UserEmail(); }
 
-}  // namespace core_config
+}  // namespace config

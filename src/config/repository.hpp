@@ -8,7 +8,7 @@
 #include "config/read_writer.hpp"
 #include "config/persistor.hpp"
 
-namespace core_config {
+namespace config {
 
 /// The host configuration over the files in the user's configuration
 /// directory. Reads nothing but whether the Cloud Foundry file exists.
@@ -21,8 +21,8 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPat
 
 /// The host configuration over any two persistors (Cloud Foundry first).
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
-    std::shared_ptr<configuration::Persistor> cfPersistor,
-    std::shared_ptr<configuration::Persistor> nbPersistor, ErrorHandler errHandler);
+    std::shared_ptr<config::Persistor> cfPersistor,
+    std::shared_ptr<config::Persistor> nbPersistor, ErrorHandler errHandler);
 
 /// Joins the two stores; copies share them.
 class repository : public ReadWriter {
@@ -32,7 +32,7 @@ class repository : public ReadWriter {
       : nb_(std::move(nb)), cfConfig_(std::move(cf)) {}
 
   std::string APIEndpoint() override;
-  std::shared_ptr<core_config::CFConfig> CFConfig() override;
+  std::shared_ptr<config::CFConfig> CFConfig() override;
   std::string CLIInfoEndpoint() override;
   bool CheckCLIVersionDisabled() override;
   void ClearSession() override;
@@ -40,9 +40,9 @@ class repository : public ReadWriter {
   std::string CloudType() override;
   std::string ColorEnabled() override;
   std::string ConsoleEndpoint() override;
-  models::Account CurrentAccount() override;
-  models::Region CurrentRegion() override;
-  models::ResourceGroup CurrentResourceGroup() override;
+  config::Account CurrentAccount() override;
+  config::Region CurrentRegion() override;
+  config::ResourceGroup CurrentResourceGroup() override;
   int64_t HTTPTimeout() override;
   bool HasAPIEndpoint() override;
   bool HasTargetedAccount() override;
@@ -56,11 +56,11 @@ class repository : public ReadWriter {
   bool IsLoggedIn() override;
   bool IsSSLDisabled() override;
   std::string Locale() override;
-  std::pair<models::PluginRepo, bool> PluginRepo(const std::string& name) override;
-  std::vector<models::PluginRepo> PluginRepos() override;
+  std::pair<config::PluginRepo, bool> PluginRepo(const std::string& name) override;
+  std::vector<config::PluginRepo> PluginRepos() override;
   std::string SDKVersion() override;
   void SetAPIEndpoint(const std::string& endpoint) override;
-  void SetAccount(const models::Account& account) override;
+  void SetAccount(const config::Account& account) override;
   void SetCLIInfoEndpoint(const std::string& endpoint) override;
   void SetCheckCLIVersionDisabled(bool disabled) override;
   void SetColorEnabled(const std::string& enabled) override;
@@ -70,9 +70,9 @@ class repository : public ReadWriter {
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
   void SetLocale(const std::string& locale) override;
-  void SetPluginRepo(const models::PluginRepo& repo) override;
-  void SetRegion(const models::Region& region) override;
-  void SetResourceGroup(const models::ResourceGroup& group) override;
+  void SetPluginRepo(const config::PluginRepo& repo) override;
+  void SetRegion(const config::Region& region) override;
+  void SetResourceGroup(const config::ResourceGroup& group) override;
   void SetSSLDisabled(bool disabled) override;
   void SetTrace(const std::string& trace) override;
   void SetUsageStatsDisabled(bool disabled) override;
@@ -87,4 +87,4 @@ class repository : public ReadWriter {
   std::shared_ptr<cfConfig> cfConfig_;
 };
 
-}  // namespace core_config
+}  // namespace config

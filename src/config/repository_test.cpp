@@ -6,11 +6,10 @@
 #include "config/store_test_support.hpp"
 #include "config/memory_persistor.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using configuration::MemoryPersistor;
-using namespace core_config::testing;
+using namespace config::testing;
 
 struct Fixture {
   std::shared_ptr<MemoryPersistor> cf = std::make_shared<MemoryPersistor>();
@@ -72,7 +71,7 @@ TEST(Repository, EveryCoreOperationReachesTheCoreStore) {
   EXPECT_EQ(r.IAMID(), "");
   EXPECT_EQ(r.IMSAccountID(), "");
   EXPECT_EQ(r.UserEmail(), "");
-  EXPECT_EQ(r.CurrentAccount(), (models::Account{"acc", "n", "o"}));
+  EXPECT_EQ(r.CurrentAccount(), (config::Account{"acc", "n", "o"}));
   EXPECT_TRUE(r.HasTargetedAccount());
   EXPECT_EQ(r.CurrentResourceGroup().Name, "group");
   EXPECT_TRUE(r.HasTargetedResourceGroup());
@@ -198,4 +197,4 @@ TEST_F(RepositoryDiskTest, FilesAreCreatedOnlyWhenTheirStoreIsFirstUsed) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

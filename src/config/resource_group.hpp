@@ -3,7 +3,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// A resource group of an account.
 struct ResourceGroup {
@@ -16,11 +16,11 @@ struct ResourceGroup {
   bool operator==(const ResourceGroup&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("GUID", &ResourceGroup::GUID), Key("Name", &ResourceGroup::Name),
                       Key("State", &ResourceGroup::State), Key("Default", &ResourceGroup::Default),
                       Key("QuotaID", &ResourceGroup::QuotaID)};
   }
 };
 
-}  // namespace models
+}  // namespace config

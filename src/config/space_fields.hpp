@@ -3,7 +3,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace models {
+namespace config {
 
 /// A Cloud Foundry space.
 struct SpaceFields {
@@ -14,10 +14,10 @@ struct SpaceFields {
   bool operator==(const SpaceFields&) const = default;
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("GUID", &SpaceFields::GUID), Key("Name", &SpaceFields::Name),
                       Key("AllowSSH", &SpaceFields::AllowSSH)};
   }
 };
 
-}  // namespace models
+}  // namespace config

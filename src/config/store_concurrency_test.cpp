@@ -9,10 +9,10 @@
 #include "config/store_test_support.hpp"
 #include "config/memory_persistor.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using namespace core_config::testing;
+using namespace config::testing;
 
 class StoreConcurrencyTest : public TempDirTest {};
 
@@ -76,7 +76,7 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
 }
 
 TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {
-  auto persistor = std::make_shared<configuration::MemoryPersistor>();
+  auto persistor = std::make_shared<config::MemoryPersistor>();
   persistor->content = R"({"Locale":"pt_BR"})";
   nbConfig store(persistor, nullptr);
   std::vector<std::thread> threads;
@@ -92,4 +92,4 @@ TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

@@ -12,11 +12,7 @@
 #include "common/json_fields.hpp"
 #include "config/file_test_support.hpp"
 
-namespace core_config::testing {
-
-using configuration::testing::ReadFile;
-using configuration::testing::TempDirTest;
-using configuration::testing::WriteFile;
+namespace config::testing {
 
 /// A golden file of testdata/.
 inline std::string Golden(const std::string& name) {
@@ -45,7 +41,7 @@ inline std::string Base64(std::string_view bytes) {
 /// The keys of the top-level object of `text`, in file order.
 inline std::vector<std::string> TopKeys(const std::string& text) {
   std::vector<std::string> keys;
-  auto doc = json_fields::Parse(text);
+  auto doc = common::Parse(text);
   for (auto it = doc.value.begin(); doc.value.is_object() && it != doc.value.end(); ++it) {
     keys.push_back(it.key());
   }
@@ -61,4 +57,4 @@ struct Errors {
   }
 };
 
-}  // namespace core_config::testing
+}  // namespace config::testing

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace core_config {
+namespace config {
 namespace {
 
 int Sextet(char c) {
@@ -58,7 +58,7 @@ Info Claims(std::string_view token) {
   const auto payload = Payload(token);
   if (!payload) return {};
   Info info;
-  if (json_fields::Unmarshal(*payload, info)) return {};
+  if (common::Unmarshal(*payload, info)) return {};
   return info;
 }
 
@@ -67,4 +67,4 @@ Info Claims(std::string_view token) {
 IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return Claims<IAMTokenInfo>(token); }
 UAATokenInfo NewUAATokenInfo(std::string_view token) { return Claims<UAATokenInfo>(token); }
 
-}  // namespace core_config
+}  // namespace config

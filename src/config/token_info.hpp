@@ -7,7 +7,7 @@
 // Claims read from the payload of a stored access token. Nothing is
 // verified: no signature, no expiry. A token that cannot be read gives the
 // empty record.
-namespace core_config {
+namespace config {
 
 /// The `account` claim of an IAM token.
 struct AccountsInfo {
@@ -16,7 +16,7 @@ struct AccountsInfo {
 
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     return std::tuple{Key("bss", &AccountsInfo::AccountID),
                       Key("ims", &AccountsInfo::IMSAccountID)};
   }
@@ -32,7 +32,7 @@ struct IAMTokenInfo {
 
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using I = IAMTokenInfo;
     return std::tuple{Key("iam_id", &I::IAMID), Key("email", &I::UserEmail),
                       Key("account", &I::Accounts), Key("sub", &I::Subject),
@@ -48,7 +48,7 @@ struct UAATokenInfo {
 
   /// JSON layout.
   static constexpr auto Fields() {
-    using json_fields::Key;
+    using common::Key;
     using U = UAATokenInfo;
     return std::tuple{Key("user_name", &U::Username), Key("email", &U::Email),
                       Key("user_id", &U::UserGUID)};
@@ -60,4 +60,4 @@ IAMTokenInfo NewIAMTokenInfo(std::string_view token);
 /// The claims of `token`.
 UAATokenInfo NewUAATokenInfo(std::string_view token);
 
-}  // namespace core_config
+}  // namespace config

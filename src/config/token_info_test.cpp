@@ -4,10 +4,10 @@
 
 #include "config/store_test_support.hpp"
 
-namespace core_config {
+namespace config {
 namespace {
 
-using core_config::testing::Base64;
+using config::testing::Base64;
 
 std::string Token(std::string_view payload) {
   return "bearer " + Base64(R"({"alg":"RS256"})") + "." + Base64(payload) + ".c2ln";
@@ -91,4 +91,4 @@ TEST(TokenInfo, OnlyTheSecondSegmentCounts) {
 }
 
 }  // namespace
-}  // namespace core_config
+}  // namespace config

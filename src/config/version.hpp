@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-namespace nimbra {
+namespace config {
 
 /// A framework version number.
 struct VersionType {
@@ -20,4 +20,4 @@ struct VersionType {
 /// The version of this framework, written into metadata and configuration files.
 inline constexpr VersionType Version{0, 1, 1};
 
-}  // namespace nimbra
+}  // namespace config

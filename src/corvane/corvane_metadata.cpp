@@ -1,6 +1,6 @@
 #include "corvane/corvane_plugin.hpp"
 
-namespace tarnix {
+namespace corvane {
 
 plugin::PluginMetadata CorvanePlugin::GetMetadata() {
   // The texts are what users have seen in help output for years, including the
@@ -59,4 +59,4 @@ plugin::PluginMetadata CorvanePlugin::GetMetadata() {
   return m;
 }
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -5,7 +5,7 @@
 
 #include "corvane/bridge/bridge_loader.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 // The single backspace stands in for a message the user has already seen on
@@ -98,7 +98,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
 void CorvanePlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
   std::unique_ptr<terminal::UI> ui = terminal::NewStdUI();
-  RunWith(context, args, RunEnv{*ui, stdout, stderr, &tarnix::GetClientProperty});
+  RunWith(context, args, RunEnv{*ui, stdout, stderr, &corvane::GetClientProperty});
 }
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -9,7 +9,7 @@
 #include "plugin/plugin.hpp"
 #include "plugin/plugin_context.hpp"
 
-namespace tarnix {
+namespace corvane {
 
 /// The plug-in's name, also the name of its directory under the host's plug-ins.
 inline constexpr char kPluginName[] = "corvane-cli";
@@ -51,4 +51,4 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 /// The arguments joined with "," and nothing at the ends.
 std::string JoinArgs(const std::vector<std::string>& args);
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -11,7 +11,7 @@
 #include "terminal/color.hpp"
 #include "plugin/plugin_context.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 TEST(CorvaneMetadataTest, DeclaresTheThirteenCommands) {
@@ -66,13 +66,13 @@ class CorvaneRunTest : public ::testing::Test {
   void SetUp() override {
     setenv("NIMBRA_COLOR", "false", 1);
     terminal::InitColorSupport();
-    auto nb = std::make_shared<configuration::MemoryPersistor>();
+    auto nb = std::make_shared<config::MemoryPersistor>();
     nb->content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
                       "ResourceGroup": {"GUID": "rg-1"}})";
-    auto cf = std::make_shared<configuration::MemoryPersistor>();
+    auto cf = std::make_shared<config::MemoryPersistor>();
     context_ = plugin::createPluginContext(
         "/plugins/corvane-cli",
-        core_config::NewCoreConfigFromPersistor(cf, nb, [](const common::Error&) {}));
+        config::NewCoreConfigFromPersistor(cf, nb, [](const common::Error&) {}));
     out_ = open_memstream(&out_buf_, &out_len_);
     err_ = open_memstream(&err_buf_, &err_len_);
   }
@@ -184,4 +184,4 @@ TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedAsReinstall) {
 }
 
 }  // namespace
-}  // namespace tarnix
+}  // namespace corvane

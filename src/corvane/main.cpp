@@ -3,8 +3,8 @@
 #include "corvane/startup.hpp"
 
 int main(int argc, char** argv) {
-  tarnix::InitStartup();
-  tarnix::CorvanePlugin corvane;
+  corvane::InitStartup();
+  corvane::CorvanePlugin corvane;
   plugin::Start(corvane, argc, argv);
-  return tarnix::ExitStatus();
+  return corvane::ExitStatus();
 }

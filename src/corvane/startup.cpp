@@ -13,7 +13,7 @@
 #include "config/config_helpers.hpp"
 #include "terminal/color.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 constexpr char kStdoutClosed[] = "Cannot write the output: standard output is closed\n";
@@ -66,10 +66,10 @@ void InitStartup() {
   CatchInterrupt();
   i18n::Init();
   terminal::Init();
-  config_helpers::InitLocations();
-  rest::SetTransportModuleImage(image::corvane_curl_so().text(), config_helpers::NimbraTmpDir());
+  config::InitLocations();
+  common::rest::SetTransportModuleImage(image::corvane_curl_so().text(), config::NimbraTmpDir());
 }
 
 int ExitStatus() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }
 
-}  // namespace tarnix
+}  // namespace corvane

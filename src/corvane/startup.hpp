@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tarnix {
+namespace corvane {
 
 /// The process-wide start-up, first thing in main: the standard streams and
 /// the interrupt, then the English translation function, the colour decision
@@ -11,4 +11,4 @@ void InitStartup();
 /// wrote to standard output could not all be written.
 int ExitStatus();
 
-}  // namespace tarnix
+}  // namespace corvane

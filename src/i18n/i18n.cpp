@@ -55,7 +55,7 @@ std::string normalizeLocale(std::string_view text) { return NormalizeTag(text); 
 
 std::map<std::string, std::string> supportedLocales() {
   std::map<std::string, std::string> locales;
-  for (const std::string& name : resources::AssetNames()) {
+  for (const std::string& name : i18n::AssetNames()) {
     std::string_view base = name;
     base.remove_prefix(std::min(base.size(), base.find_last_of('/') + 1));
     if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
@@ -65,7 +65,7 @@ std::map<std::string, std::string> supportedLocales() {
 }
 
 void loadAsset(const std::string& name) {
-  auto bytes = resources::Asset(name);
+  auto bytes = i18n::Asset(name);
   if (bytes.err) {
     Stop(common::Sprintf("Could not load asset '%s': %s", {name, bytes.err.Message()}));
   }

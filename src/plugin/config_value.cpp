@@ -150,7 +150,7 @@ std::string KindName(const ConfigValue& value) {
       return "map[string]interface {}";
     case ConfigValue::value_t::binary:
       // A number beyond the float range, kept as the file wrote it.
-      if (!json_write::AsNumberLiteral(value).empty()) return "json.Number";
+      if (!common::AsNumberLiteral(value).empty()) return "json.Number";
       return "[]uint8";
     case ConfigValue::value_t::null:
     case ConfigValue::value_t::discarded:

@@ -13,7 +13,7 @@ namespace {
 // Numbers in the file are read as 64-bit floats, whatever their notation;
 // one beyond the float range stays as it was written.
 void NumbersToFloat(ConfigValue& value) {
-  if (const auto literal = json_write::AsNumberLiteral(value); !literal.empty()) {
+  if (const auto literal = common::AsNumberLiteral(value); !literal.empty()) {
     const double v = std::strtod(std::string(literal).c_str(), nullptr);
     if (std::isfinite(v)) value = v;  // "-0"
   } else if (value.is_number_integer()) {
@@ -30,12 +30,12 @@ common::Result<std::string> pd::Marshal() {
   ConfigValue object = ConfigValue::object();
   for (const auto& [key, value] : values) object[key] = value;
   std::string out;
-  if (auto err = json_write::Write(object, json_fields::kPrettySorted, &out)) return {{}, err};
+  if (auto err = common::Write(object, common::kPrettySorted, &out)) return {{}, err};
   return {std::move(out), {}};
 }
 
 common::Error pd::Unmarshal(std::string_view bytes) {
-  auto doc = json_fields::Parse(bytes);
+  auto doc = common::Parse(bytes);
   if (doc.err) return doc.err;
   // A document of null leaves the map as it is.
   if (doc.value.is_null()) return {};

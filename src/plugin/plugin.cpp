@@ -40,13 +40,13 @@ class DocumentWriter {
 
   void Key(const char* key) {
     Separate();
-    json_write::AppendString(out_, key);
+    common::AppendString(out_, key);
     out_ += ':';
     first_ = true;
   }
   void Text(const char* key, const std::string& value) {
     Key(key);
-    json_write::AppendString(out_, value);
+    common::AppendString(out_, value);
     first_ = false;
   }
   void Number(const char* key, int64_t value) {

@@ -43,11 +43,11 @@ std::optional<std::string> ConvertToStringOrEmpty(const ConfigValue& value) {
 
 }  // namespace
 
-pluginConfig::pluginConfig(std::unique_ptr<configuration::Persistor> persistor)
+pluginConfig::pluginConfig(std::unique_ptr<config::Persistor> persistor)
     : persistor(std::move(persistor)) {}
 
 std::unique_ptr<pluginConfig> loadPluginConfigFromPath(const std::string& path) {
-  return std::make_unique<pluginConfig>(std::make_unique<configuration::DiskPersistor>(path));
+  return std::make_unique<pluginConfig>(std::make_unique<config::DiskPersistor>(path));
 }
 
 void pluginConfig::init() {

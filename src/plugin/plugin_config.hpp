@@ -72,7 +72,7 @@ class PluginConfig {
 class pluginConfig : public PluginConfig {
  public:
   /// A store over `persistor`; nothing is read until the first access.
-  explicit pluginConfig(std::unique_ptr<configuration::Persistor> persistor);
+  explicit pluginConfig(std::unique_ptr<config::Persistor> persistor);
 
   common::Error Erase(const std::string& key) override;
   bool Exists(const std::string& key) override;
@@ -107,7 +107,7 @@ class pluginConfig : public PluginConfig {
   std::once_flag initOnce;
   std::shared_mutex lock;
   pd data;
-  std::unique_ptr<configuration::Persistor> persistor;
+  std::unique_ptr<config::Persistor> persistor;
 };
 
 /// The store for the file at `path` (a DiskPersistor on it); nothing is read yet.

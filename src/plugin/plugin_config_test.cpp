@@ -16,7 +16,7 @@
 namespace plugin {
 namespace {
 
-using configuration::MemoryPersistor;
+using config::MemoryPersistor;
 
 // What a getter gave: its value in a printable form and its error text.
 struct Got {

@@ -52,8 +52,8 @@ int compareVersion(const std::string& first, const std::string& second) {
 }
 
 std::unique_ptr<pluginContext> createPluginContext(
-    const std::string& pluginPath, std::shared_ptr<core_config::ReadWriter> coreConfig) {
-  const std::string filePath = file_helpers::Join({pluginPath, "config.json"});
+    const std::string& pluginPath, std::shared_ptr<config::ReadWriter> coreConfig) {
+  const std::string filePath = common::Join({pluginPath, "config.json"});
   return std::make_unique<pluginContext>(std::move(coreConfig), loadPluginConfigFromPath(filePath),
                                          pluginPath);
 }
@@ -62,10 +62,10 @@ std::unique_ptr<pluginContext> createPluginContext(
 
 std::string cfConfigWrapper::APIEndpoint() { return CFConfig->APIEndpoint(); }
 std::string cfConfigWrapper::APIVersion() { return CFConfig->APIVersion(); }
-models::OrganizationFields cfConfigWrapper::CurrentOrganization() {
+config::OrganizationFields cfConfigWrapper::CurrentOrganization() {
   return CFConfig->CurrentOrganization();
 }
-models::SpaceFields cfConfigWrapper::CurrentSpace() { return CFConfig->CurrentSpace(); }
+config::SpaceFields cfConfigWrapper::CurrentSpace() { return CFConfig->CurrentSpace(); }
 std::string cfConfigWrapper::DopplerEndpoint() { return CFConfig->DopplerEndpoint(); }
 bool cfConfigWrapper::HasAPIEndpoint() { return CFConfig->HasAPIEndpoint(); }
 bool cfConfigWrapper::HasTargetedOrganization() { return CFConfig->HasTargetedOrganization(); }
@@ -80,7 +80,7 @@ std::string cfConfigWrapper::Username() { return CFConfig->Username(); }
 
 // ---------------------------------------------------------------- context
 
-pluginContext::pluginContext(std::shared_ptr<core_config::ReadWriter> coreConfig,
+pluginContext::pluginContext(std::shared_ptr<config::ReadWriter> coreConfig,
                              std::unique_ptr<plugin::PluginConfig> pluginConfig,
                              std::string pluginPath)
     : ReadWriter(std::move(coreConfig)),
@@ -111,9 +111,9 @@ std::string pluginContext::ColorEnabled() {
 
 std::string pluginContext::CommandNamespace() { return Env("NIMBRA_PLUGIN_NAMESPACE"); }
 std::string pluginContext::ConsoleEndpoint() { return ReadWriter->ConsoleEndpoint(); }
-models::Account pluginContext::CurrentAccount() { return ReadWriter->CurrentAccount(); }
-models::Region pluginContext::CurrentRegion() { return ReadWriter->CurrentRegion(); }
-models::ResourceGroup pluginContext::CurrentResourceGroup() {
+config::Account pluginContext::CurrentAccount() { return ReadWriter->CurrentAccount(); }
+config::Region pluginContext::CurrentRegion() { return ReadWriter->CurrentRegion(); }
+config::ResourceGroup pluginContext::CurrentResourceGroup() {
   return ReadWriter->CurrentResourceGroup();
 }
 int64_t pluginContext::HTTPTimeout() { return ReadWriter->HTTPTimeout(); }

@@ -24,9 +24,9 @@ class CFContext {
   /// The version of the targeted API.
   virtual std::string APIVersion() = 0;
   /// The targeted organisation.
-  virtual models::OrganizationFields CurrentOrganization() = 0;
+  virtual config::OrganizationFields CurrentOrganization() = 0;
   /// The targeted space.
-  virtual models::SpaceFields CurrentSpace() = 0;
+  virtual config::SpaceFields CurrentSpace() = 0;
   /// The Doppler (logging) endpoint.
   virtual std::string DopplerEndpoint() = 0;
   /// True when an API endpoint and its version are set.
@@ -74,11 +74,11 @@ class PluginContext {
   /// The console endpoint.
   virtual std::string ConsoleEndpoint() = 0;
   /// The targeted account.
-  virtual models::Account CurrentAccount() = 0;
+  virtual config::Account CurrentAccount() = 0;
   /// The targeted region.
-  virtual models::Region CurrentRegion() = 0;
+  virtual config::Region CurrentRegion() = 0;
   /// The targeted resource group.
-  virtual models::ResourceGroup CurrentResourceGroup() = 0;
+  virtual config::ResourceGroup CurrentResourceGroup() = 0;
   /// The HTTP time-out in seconds.
   virtual int64_t HTTPTimeout() = 0;
   /// True when APIEndpoint() is not empty.
@@ -122,13 +122,13 @@ class PluginContext {
 class cfConfigWrapper : public CFContext {
  public:
   /// A wrapper over `cfConfig`.
-  explicit cfConfigWrapper(std::shared_ptr<core_config::CFConfig> cfConfig)
+  explicit cfConfigWrapper(std::shared_ptr<config::CFConfig> cfConfig)
       : CFConfig(std::move(cfConfig)) {}
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
-  models::OrganizationFields CurrentOrganization() override;
-  models::SpaceFields CurrentSpace() override;
+  config::OrganizationFields CurrentOrganization() override;
+  config::SpaceFields CurrentSpace() override;
   std::string DopplerEndpoint() override;
   bool HasAPIEndpoint() override;
   bool HasTargetedOrganization() override;
@@ -143,7 +143,7 @@ class cfConfigWrapper : public CFContext {
   std::string Username() override;
 
   /// The Cloud Foundry store.
-  std::shared_ptr<core_config::CFConfig> CFConfig;
+  std::shared_ptr<config::CFConfig> CFConfig;
 };
 
 /// The context over the host configuration. The repository's other
@@ -151,7 +151,7 @@ class cfConfigWrapper : public CFContext {
 class pluginContext : public PluginContext {
  public:
   /// A context over `coreConfig` for the plug-in directory `pluginPath`.
-  pluginContext(std::shared_ptr<core_config::ReadWriter> coreConfig,
+  pluginContext(std::shared_ptr<config::ReadWriter> coreConfig,
                 std::unique_ptr<plugin::PluginConfig> pluginConfig, std::string pluginPath);
 
   std::string APIEndpoint() override;
@@ -162,9 +162,9 @@ class pluginContext : public PluginContext {
   std::string ColorEnabled() override;
   std::string CommandNamespace() override;
   std::string ConsoleEndpoint() override;
-  models::Account CurrentAccount() override;
-  models::Region CurrentRegion() override;
-  models::ResourceGroup CurrentResourceGroup() override;
+  config::Account CurrentAccount() override;
+  config::Region CurrentRegion() override;
+  config::ResourceGroup CurrentResourceGroup() override;
   int64_t HTTPTimeout() override;
   bool HasAPIEndpoint() override;
   bool HasTargetedAccount() override;
@@ -185,7 +185,7 @@ class pluginContext : public PluginContext {
   bool VersionCheckEnabled() override;
 
   /// The host configuration repository.
-  std::shared_ptr<core_config::ReadWriter> ReadWriter;
+  std::shared_ptr<config::ReadWriter> ReadWriter;
 
  private:
   cfConfigWrapper cfConfig;
@@ -196,7 +196,7 @@ class pluginContext : public PluginContext {
 /// A context for the plug-in directory `pluginPath`; its store is
 /// "config.json" there. Reads nothing.
 std::unique_ptr<pluginContext> createPluginContext(
-    const std::string& pluginPath, std::shared_ptr<core_config::ReadWriter> coreConfig);
+    const std::string& pluginPath, std::shared_ptr<config::ReadWriter> coreConfig);
 
 /// The value of the environment variable `envKey` when it is set and not
 /// empty, else `config`.

@@ -43,15 +43,15 @@ struct Fixture {
                    std::string plugin_path = "/nowhere/plugins/p") {
     nb->content = std::move(core);
     this->cf->content = std::move(cf);
-    context = createPluginContext(plugin_path, core_config::NewCoreConfigFromPersistor(
+    context = createPluginContext(plugin_path, config::NewCoreConfigFromPersistor(
                                                    this->cf, nb, [this](const common::Error& e) {
                                                      errors.push_back(e.Message());
                                                    }));
   }
-  std::shared_ptr<configuration::MemoryPersistor> nb =
-      std::make_shared<configuration::MemoryPersistor>();
-  std::shared_ptr<configuration::MemoryPersistor> cf =
-      std::make_shared<configuration::MemoryPersistor>();
+  std::shared_ptr<config::MemoryPersistor> nb =
+      std::make_shared<config::MemoryPersistor>();
+  std::shared_ptr<config::MemoryPersistor> cf =
+      std::make_shared<config::MemoryPersistor>();
   std::vector<std::string> errors;
   std::unique_ptr<pluginContext> context;
 };
@@ -168,14 +168,14 @@ TEST(PluginContextTest, PluginStoreLivesInThePluginDirectory) {
 // Token refresh through a local token server that records the requests.
 class PluginContextRefreshTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { rest_testing::UseBuiltTransport(); }
-  void SetUp() override { server_ = std::make_unique<rest_testing::RecordingServer>(); }
+  static void SetUpTestSuite() { common::rest::testing::UseBuiltTransport(); }
+  void SetUp() override { server_ = std::make_unique<common::rest::testing::RecordingServer>(); }
 
   std::string Closed() const {
-    return "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort());
+    return "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort());
   }
 
-  std::unique_ptr<rest_testing::RecordingServer> server_;
+  std::unique_ptr<common::rest::testing::RecordingServer> server_;
 };
 
 const char kTokenAnswer[] =
@@ -201,7 +201,7 @@ TEST_F(PluginContextRefreshTest, IAMTokenIsStoredInTheCoreFile) {
   ASSERT_FALSE(token.err) << token.err.Message();
   EXPECT_EQ(token.value, "Bearer new.a");
 
-  const rest_testing::Received request = server_->Next();
+  const common::rest::testing::Received request = server_->Next();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.target, "/identity/token");
   EXPECT_EQ(request.body, "grant_type=refresh_token&refresh_token=old.r&response_type=cloud_iam");
@@ -253,7 +253,7 @@ TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
   const common::Result<std::string> token = f.context->CF().RefreshUAAToken();
   ASSERT_FALSE(token.err) << token.err.Message();
   EXPECT_EQ(token.value, "Bearer new.a");
-  const rest_testing::Received request = server_->Next();
+  const common::rest::testing::Received request = server_->Next();
   EXPECT_EQ(request.target, "/oauth/token");
   EXPECT_EQ(f.context->CF().UAAToken(), "Bearer new.a");
   EXPECT_EQ(f.context->CF().UAARefreshToken(), "new.r");

@@ -53,9 +53,9 @@ void ConfigurationError(const common::Error& err) {
 }  // namespace
 
 std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
-  std::shared_ptr<core_config::ReadWriter> coreConfig =
-      core_config::NewCoreConfig(ConfigurationError);
-  const std::string directory = config_helpers::PluginDir(pluginName);
+  std::shared_ptr<config::ReadWriter> coreConfig =
+      config::NewCoreConfig(ConfigurationError);
+  const std::string directory = config::PluginDir(pluginName);
   return createPluginContext(directory, std::move(coreConfig));
 }
 
@@ -70,7 +70,7 @@ bool isMetadataRequest(const std::vector<std::string>& args) {
 }
 
 PluginMetadata fillMetadata(PluginMetadata metadata) {
-  metadata.SDKVersion = {nimbra::Version.Major, nimbra::Version.Minor, nimbra::Version.Build};
+  metadata.SDKVersion = {config::Version.Major, config::Version.Minor, config::Version.Build};
   return metadata;
 }
 

@@ -14,9 +14,9 @@ common::Result<std::string> pluginContext::RefreshIAMToken() {
   if (endpoint.empty()) endpoint = ReadWriter->IAMEndpoint();
   if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
 
-  auto repository = authentication::NewIAMAuthRepository(
-      authentication::IAMConfig{endpoint + "/identity/token"}, rest::NewClient());
-  const common::Result<authentication::Token> token =
+  auto repository = auth::NewIAMAuthRepository(
+      auth::IAMConfig{endpoint + "/identity/token"}, common::rest::NewClient());
+  const common::Result<auth::Token> token =
       repository->RefreshToken(ReadWriter->IAMRefreshToken());
   if (token.err) return {"", token.err};
 
@@ -30,9 +30,9 @@ common::Result<std::string> cfConfigWrapper::RefreshUAAToken() {
   if (!CFConfig->HasAPIEndpoint()) {
     return {"", common::Error("CloudFoundry API endpoint is not set")};
   }
-  auto repository = authentication::NewUAARepository(
-      authentication::UAAConfig{CFConfig->AuthenticationEndpoint()}, rest::NewClient());
-  const common::Result<authentication::Token> token =
+  auto repository = auth::NewUAARepository(
+      auth::UAAConfig{CFConfig->AuthenticationEndpoint()}, common::rest::NewClient());
+  const common::Result<auth::Token> token =
       repository->RefreshToken(CFConfig->UAARefreshToken());
   if (token.err) return {"", token.err};
 

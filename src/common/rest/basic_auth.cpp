@@ -1,6 +1,6 @@
 #include "common/rest/basic_auth.hpp"
 
-namespace rest {
+namespace common::rest {
 
 std::string Base64Encode(std::string_view data) {
   static const char kAlphabet[] =
@@ -31,4 +31,4 @@ std::string BasicAuthorization(std::string_view user, std::string_view password)
   return "Basic " + Base64Encode(credentials);
 }
 
-}  // namespace rest
+}  // namespace common::rest

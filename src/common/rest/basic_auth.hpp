@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace rest {
+namespace common::rest {
 
 /// The standard Base64 encoding (RFC 4648 section 4, with padding).
 std::string Base64Encode(std::string_view data);
@@ -11,4 +11,4 @@ std::string Base64Encode(std::string_view data);
 /// "Basic " and the Base64 encoding of `user`, ":" and `password`.
 std::string BasicAuthorization(std::string_view user, std::string_view password);
 
-}  // namespace rest
+}  // namespace common::rest

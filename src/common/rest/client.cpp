@@ -2,7 +2,7 @@
 
 #include "common/format.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 bool IsBlank(std::string_view text) {
@@ -10,7 +10,7 @@ bool IsBlank(std::string_view text) {
 }
 
 common::Error Decode(const Target& target, std::string_view body) {
-  auto doc = json_fields::Parse(body);
+  auto doc = common::Parse(body);
   if (doc.err) return doc.err;
   return target.decoder()(doc.value);
 }
@@ -81,7 +81,7 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   if (req.header.Get("Accept").empty()) req.header.Set("Accept", "application/json");
   if (req.header.Get("Content-Type").empty()) req.header.Set("Content-Type", "application/json");
 
-  const std::shared_ptr<rest::HTTPClient> transport = HTTPClient ? HTTPClient : DefaultHTTPClient();
+  const std::shared_ptr<common::rest::HTTPClient> transport = HTTPClient ? HTTPClient : DefaultHTTPClient();
   auto sent = transport->Send(req);
   // The transport is done with a streamed body, whether it was sent or not.
   CloseBody(req.Body);
@@ -98,4 +98,4 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   return out;
 }
 
-}  // namespace rest
+}  // namespace common::rest

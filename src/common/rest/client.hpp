@@ -12,7 +12,7 @@
 #include "common/rest/io.hpp"
 #include "common/rest/request.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// Where `Client::Do` puts an answer body.
 class Target {
@@ -30,10 +30,10 @@ class Target {
   /// The body is decoded as JSON into `doc`.
   static Target JSON(nlohmann::ordered_json& doc);
   /// The body is decoded as JSON into `record` through its field table.
-  template <json_fields::Record T>
+  template <common::Record T>
   static Target JSON(T& record) {
     return JSON(
-        [&record](const nlohmann::ordered_json& doc) { return json_fields::Decode(doc, record); });
+        [&record](const nlohmann::ordered_json& doc) { return common::Decode(doc, record); });
   }
 
   /// True when a body is wanted at all.
@@ -51,7 +51,7 @@ class Target {
 /// Sends requests and maps their answers. Holds no per-request state.
 struct Client {
   /// The transport; when null the shared default transport is used.
-  std::shared_ptr<rest::HTTPClient> HTTPClient;
+  std::shared_ptr<common::rest::HTTPClient> HTTPClient;
   /// Headers added to every request that has no non-empty value of its own.
   Header DefaultHeader;
 
@@ -71,4 +71,4 @@ struct Client {
 /// A client on the shared default transport with no default headers.
 Client NewClient();
 
-}  // namespace rest
+}  // namespace common::rest

@@ -4,11 +4,11 @@
 
 #include "common/rest/testing/recording_server.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
-using rest_testing::Answer;
-using rest_testing::Received;
+using common::rest::testing::Answer;
+using common::rest::testing::Received;
 using Values = std::vector<std::string>;
 
 // A stream that remembers being closed.
@@ -31,8 +31,8 @@ class FullSink : public Writer {
 class ClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    rest_testing::UseBuiltTransport();
-    server_ = new rest_testing::RecordingServer();
+    common::rest::testing::UseBuiltTransport();
+    server_ = new common::rest::testing::RecordingServer();
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -52,11 +52,11 @@ class ClientTest : public ::testing::Test {
   }
   int Status() const { return result_.value ? result_.value->StatusCode : -1; }
 
-  static rest_testing::RecordingServer* server_;
+  static common::rest::testing::RecordingServer* server_;
   common::Result<std::optional<HTTPResponse>> result_;
 };
 
-rest_testing::RecordingServer* ClientTest::server_ = nullptr;
+common::rest::testing::RecordingServer* ClientTest::server_ = nullptr;
 
 TEST_F(ClientTest, GetWithoutBodyAnnouncesJSON) {
   auto got = Exchange(NewRequest(server_->URL("/v1/items")), {});
@@ -275,7 +275,7 @@ TEST_F(ClientTest, BrokenAnswers) {
 }
 
 TEST_F(ClientTest, RefusedConnection) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(rest_testing::ClosedPort()) + "/t";
+  const std::string url = "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/t";
   auto r = NewClient().Do(PostRequest(url).Field("a", "1"));
   EXPECT_FALSE(r.value.has_value());
   ASSERT_TRUE(r.err);
@@ -316,8 +316,8 @@ TEST(Transport, ModuleThatCannotBeLoadedIsAnError) {
 }
 
 TEST(Transport, CertificateIsVerified) {
-  rest_testing::UseBuiltTransport();
-  rest_testing::RecordingServer server(/*tls=*/true);
+  common::rest::testing::UseBuiltTransport();
+  common::rest::testing::RecordingServer server(/*tls=*/true);
   ASSERT_TRUE(server.running());
   auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
   EXPECT_FALSE(r.value.has_value());
@@ -325,4 +325,4 @@ TEST(Transport, CertificateIsVerified) {
 }
 
 }  // namespace
-}  // namespace rest
+}  // namespace common::rest

@@ -11,7 +11,7 @@
 #include "common/format.hpp"
 #include "common/rest/http_client.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
@@ -304,14 +304,14 @@ class CurlClient : public HTTPClient {
 };
 
 }  // namespace
-}  // namespace rest
+}  // namespace common::rest
 
-extern "C" rest::HTTPClient* CorvaneNewHTTPClient() {
+extern "C" common::rest::HTTPClient* CorvaneNewHTTPClient() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
   if (!ready) return nullptr;
   // Stateless: every request brings its own handles, so one instance serves all.
-  static rest::CurlClient client;
+  static common::rest::CurlClient client;
   return &client;
 }

@@ -3,7 +3,7 @@
 #include "common/rest/http_client.hpp"
 #include "common/shared_module.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 std::mutex& LoadMutex() {
@@ -91,4 +91,4 @@ void SetTransportModuleImage(std::string_view image, std::string spill_dir) {
   ConfiguredImage() = {image, std::move(spill_dir)};
 }
 
-}  // namespace rest
+}  // namespace common::rest

@@ -2,7 +2,7 @@
 
 #include "common/format.hpp"
 
-namespace rest {
+namespace common::rest {
 
 std::string ErrorResponse::Error() const {
   return common::Sprintf("Error response from server. Status code: %v; message: %v",
@@ -25,4 +25,4 @@ bool IsEmptyResponseBody(const common::Error& err) {
   return err.As<EmptyResponseBody>() != nullptr;
 }
 
-}  // namespace rest
+}  // namespace common::rest

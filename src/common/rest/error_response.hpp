@@ -3,7 +3,7 @@
 
 #include "common/error.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// A failed answer that was not decoded into the caller's error value.
 /// Carried as the detail of the error `Client::Do` returns.
@@ -29,4 +29,4 @@ const common::Error& ErrEmptyResponseBody();
 /// True when `err` is ErrEmptyResponseBody.
 bool IsEmptyResponseBody(const common::Error& err);
 
-}  // namespace rest
+}  // namespace common::rest

@@ -1,6 +1,6 @@
 #include "common/rest/header.hpp"
 
-namespace rest {
+namespace common::rest {
 
 std::string CanonicalHeaderKey(std::string_view key) {
   std::string out(key);
@@ -35,4 +35,4 @@ std::vector<std::string> Header::Values(std::string_view key) const {
   return it == fields_.end() ? std::vector<std::string>{} : it->second;
 }
 
-}  // namespace rest
+}  // namespace common::rest

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rest {
+namespace common::rest {
 
 /// `key` in canonical header form: in each dash-separated word the first
 /// letter upper case, the other letters lower case ("content-TYPE" ->
@@ -38,4 +38,4 @@ class Header {
   Map fields_;
 };
 
-}  // namespace rest
+}  // namespace common::rest

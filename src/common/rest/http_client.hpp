@@ -8,7 +8,7 @@
 #include "common/rest/header.hpp"
 #include "common/rest/io.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// The body of an outgoing request: none, bytes held in memory, or a stream
 /// read while the request is sent.
@@ -75,4 +75,4 @@ using NewHTTPClientFunc = HTTPClient* (*)();
 /// The name of that entry.
 inline constexpr const char kNewHTTPClientSymbol[] = "CorvaneNewHTTPClient";
 
-}  // namespace rest
+}  // namespace common::rest

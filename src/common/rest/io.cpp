@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rest {
+namespace common::rest {
 namespace {
 constexpr size_t kChunk = 32 * 1024;
 }
@@ -44,4 +44,4 @@ common::Error Copy(Writer& w, Reader& r) {
   }
 }
 
-}  // namespace rest
+}  // namespace common::rest

@@ -4,7 +4,7 @@
 
 #include "common/error.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// A byte stream read in pieces: request bodies, file contents, answer bodies.
 class Reader {
@@ -52,4 +52,4 @@ common::Result<std::string> ReadAll(Reader& r);
 /// Copies `r` to its end into `w`; the first read or write error stops it.
 common::Error Copy(Writer& w, Reader& r);
 
-}  // namespace rest
+}  // namespace common::rest

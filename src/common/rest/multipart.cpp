@@ -2,7 +2,7 @@
 
 #include <random>
 
-namespace rest {
+namespace common::rest {
 
 std::string EscapeQuotes(std::string_view s) {
   std::string out;
@@ -79,4 +79,4 @@ std::string MultipartWriter::FormDataContentType() const {
   return "multipart/form-data; boundary=" + boundary_;
 }
 
-}  // namespace rest
+}  // namespace common::rest

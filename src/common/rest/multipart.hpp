@@ -5,7 +5,7 @@
 #include "common/error.hpp"
 #include "common/rest/io.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// Builds a multipart/form-data body in memory.
 class MultipartWriter {
@@ -41,4 +41,4 @@ class MultipartWriter {
 /// `s` ready to stand between double quotes of a Content-Disposition header.
 std::string EscapeQuotes(std::string_view s);
 
-}  // namespace rest
+}  // namespace common::rest

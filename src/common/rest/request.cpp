@@ -5,7 +5,7 @@
 #include "common/rest/multipart.hpp"
 #include "common/rest/url_parse.hpp"
 
-namespace rest {
+namespace common::rest {
 
 Request NewRequest(std::string rawUrl) { return Request(std::move(rawUrl)); }
 
@@ -40,7 +40,7 @@ Request& Request::Field(const std::string& key, std::string value) {
   return *this;
 }
 
-Request& Request::File(const std::string& name, rest::File file) {
+Request& Request::File(const std::string& name, common::rest::File file) {
   files_[name].push_back(std::move(file));
   return *this;
 }
@@ -113,7 +113,7 @@ common::Result<HTTPRequest> Request::Build() const {
     out.Body = *stream;
   } else if (const auto* value = std::get_if<nlohmann::ordered_json>(&body_)) {
     std::string encoded;
-    if (auto err = json_write::Write(*value, {}, &encoded)) {
+    if (auto err = common::Write(*value, {}, &encoded)) {
       r.err = common::Error(common::Sprintf("Invalid JSON request: %v", {err}));
       return r;
     }
@@ -122,4 +122,4 @@ common::Result<HTTPRequest> Request::Build() const {
   return r;
 }
 
-}  // namespace rest
+}  // namespace common::rest

@@ -12,7 +12,7 @@
 #include "common/rest/io.hpp"
 #include "common/rest/url_values.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// A file sent as one part of a multipart body.
 struct File {
@@ -42,7 +42,7 @@ class Request {
   /// Appends `value` to the form field `key`.
   Request& Field(const std::string& key, std::string value);
   /// Appends `file` to the files of the form field `name`.
-  Request& File(const std::string& name, rest::File file);
+  Request& File(const std::string& name, common::rest::File file);
   /// Sets a body sent as it stands (text or raw bytes).
   Request& Body(std::string bytes);
   Request& Body(const char* text) { return Body(std::string(text)); }
@@ -68,7 +68,7 @@ class Request {
   Header header_;
   Values queryParams_;
   Values formParams_;
-  std::map<std::string, std::vector<rest::File>> files_;
+  std::map<std::string, std::vector<common::rest::File>> files_;
   CustomBody body_;
 };
 
@@ -78,4 +78,4 @@ Request NewRequest(std::string rawUrl);
 /// A POST request for `rawUrl`.
 Request PostRequest(std::string rawUrl);
 
-}  // namespace rest
+}  // namespace common::rest

@@ -6,7 +6,7 @@
 
 #include "common/rest/basic_auth.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 // A file content that remembers being closed and can fail its read.
@@ -193,4 +193,4 @@ TEST(BasicAuthorization, EncodesUserColonPassword) {
 }
 
 }  // namespace
-}  // namespace rest
+}  // namespace common::rest

@@ -4,7 +4,7 @@
 
 #include "common/format.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 // Which part of the URL a text is, for the characters it may hold.
@@ -178,4 +178,4 @@ common::Error CheckURL(const std::string& rawUrl) {
   return {};
 }
 
-}  // namespace rest
+}  // namespace common::rest

@@ -3,11 +3,11 @@
 
 #include "common/error.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// Checks that `rawUrl` parses as a URL the way the host's HTTP client reads
 /// one (scheme, authority, port, %-escapes in the user, host, path and
 /// fragment); the error quotes the URL: `parse "://x": missing protocol scheme`.
 common::Error CheckURL(const std::string& rawUrl);
 
-}  // namespace rest
+}  // namespace common::rest

@@ -2,7 +2,7 @@
 
 #include "common/format.hpp"
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 bool Unreserved(unsigned char c) {
@@ -130,4 +130,4 @@ common::Result<std::string> MergeQuery(const std::string& rawUrl, const Values& 
   return {out, {}};
 }
 
-}  // namespace rest
+}  // namespace common::rest

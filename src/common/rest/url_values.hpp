@@ -6,7 +6,7 @@
 
 #include "common/error.hpp"
 
-namespace rest {
+namespace common::rest {
 
 /// Query parameters or form fields: name to values in the order given.
 using Values = std::map<std::string, std::vector<std::string>>;
@@ -29,4 +29,4 @@ common::Result<Values> ParseQuery(std::string_view query);
 /// by EncodeValues. Unchanged when `rawUrl` or `params` is empty.
 common::Result<std::string> MergeQuery(const std::string& rawUrl, const Values& params);
 
-}  // namespace rest
+}  // namespace common::rest

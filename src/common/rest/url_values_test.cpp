@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace rest {
+namespace common::rest {
 namespace {
 
 TEST(QueryEscape, KeepsUnreservedAndEscapesTheRest) {
@@ -72,4 +72,4 @@ TEST(MergeQuery, RefusesWhatCannotBeParsed) {
 }
 
 }  // namespace
-}  // namespace rest
+}  // namespace common::rest

@@ -1,7 +1,7 @@
 #pragma once
 #include "corvane/bridge/py_file.hpp"
 
-namespace tarnix {
+namespace corvane {
 
 /// Everything one call of the bridge runs with.
 struct BridgeCall {
@@ -21,4 +21,4 @@ struct BridgeCall {
   const char* python_home = nullptr;
 };
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -12,15 +12,15 @@ int GetClientProperty(const char* plugin_dir, const char* iam_token, const char*
                       const char* resource_group, const char* joined_args);
 
 /// The same run on the tables and home given in `call` (tests).
-int RunClientScripts(const tarnix::BridgeCall* call);
+int RunClientScripts(const corvane::BridgeCall* call);
 
 }  // extern "C"
 
-namespace tarnix {
+namespace corvane {
 
 /// Type of the module's `GetClientProperty`.
 using GetClientPropertyFunc = decltype(&::GetClientProperty);
 /// Type of the module's `RunClientScripts`.
 using RunClientScriptsFunc = decltype(&::RunClientScripts);
 
-}  // namespace tarnix
+}  // namespace corvane

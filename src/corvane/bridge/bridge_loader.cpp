@@ -4,7 +4,7 @@
 #include "embedded/tarnix_bridge_image.hpp"
 #include "config/config_helpers.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 common::Result<GetClientPropertyFunc> EntryOf(const common::Result<common::SharedModule>& module) {
@@ -26,9 +26,9 @@ common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_to
   static const common::Result<GetClientPropertyFunc> entry =
       EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile,
                                               image::corvane_bridge_so().text(),
-                                              config_helpers::NimbraTmpDir()));
+                                              config::NimbraTmpDir()));
   if (entry.err) return {0, entry.err};
   return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};
 }
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -4,7 +4,7 @@
 #include "common/error.hpp"
 #include "corvane/bridge/bridge_entry.hpp"
 
-namespace tarnix {
+namespace corvane {
 
 /// File name of the interpreter bridge module, which the program carries.
 inline constexpr char kBridgeModuleFile[] = "corvane_bridge.so";
@@ -18,4 +18,4 @@ common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_to
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args);
 
-}  // namespace tarnix
+}  // namespace corvane

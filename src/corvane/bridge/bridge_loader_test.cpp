@@ -14,7 +14,7 @@
 #include "corvane/bridge/bridge_test_support.hpp"
 #include "corvane/bridge/child_process.hpp"
 
-namespace tarnix::testing {
+namespace corvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,4 +209,4 @@ TEST(BridgeInterpreter, StartFailureReturnsOne) {
 }
 
 }  // namespace
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

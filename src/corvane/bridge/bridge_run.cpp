@@ -13,7 +13,7 @@
 #include "corvane/bridge/python_errors.hpp"
 #include "corvane/bridge/python_interpreter.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 // Text as str, decoded as UTF-8 with escapes for undecodable bytes so that no
@@ -79,4 +79,4 @@ int RunBridge(const BridgeCall& call) {
   return rc;
 }
 
-}  // namespace tarnix
+}  // namespace corvane

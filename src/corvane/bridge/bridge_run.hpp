@@ -1,11 +1,11 @@
 #pragma once
 #include "corvane/bridge/bridge_call.hpp"
 
-namespace tarnix {
+namespace corvane {
 
 /// One whole call of the bridge: starts the interpreter, publishes the five
 /// texts as globals of __main__, runs the files and finalises the interpreter.
 /// Returns the result code.
 int RunBridge(const BridgeCall& call);
 
-}  // namespace tarnix
+}  // namespace corvane

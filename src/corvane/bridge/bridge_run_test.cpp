@@ -11,7 +11,7 @@
 #include "corvane/bridge/bridge_test_support.hpp"
 #include "corvane/bridge/child_process.hpp"
 
-namespace tarnix::testing {
+namespace corvane::testing {
 namespace {
 
 const char kCert[] = "CERT\r\n";
@@ -246,4 +246,4 @@ TEST(BridgeSignals, DispositionsLeftAsFound) {
 }
 
 }  // namespace
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

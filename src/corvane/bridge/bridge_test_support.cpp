@@ -7,7 +7,7 @@
 #include "common/shared_module.hpp"
 #include "corvane/bridge/bridge_entry.hpp"
 
-namespace tarnix::testing {
+namespace corvane::testing {
 
 Module ExceptionModule() {
   return {"exception.py", "exception",
@@ -48,4 +48,4 @@ int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::s
   return kReturned + reinterpret_cast<RunClientScriptsFunc>(entry.value)(&call);
 }
 
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

@@ -4,7 +4,7 @@
 
 #include "corvane/bridge/bridge_call.hpp"
 
-namespace tarnix::testing {
+namespace corvane::testing {
 
 /// A child that ran the bridge exits with this plus the bridge's result code,
 /// so a returned code is told apart from an exit requested by a script.
@@ -39,4 +39,4 @@ class TempDir {
 /// to run inside RunInChild.
 int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main);
 
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

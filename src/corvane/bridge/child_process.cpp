@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace tarnix::testing {
+namespace corvane::testing {
 
 ChildResult RunInChild(const std::function<int()>& body, bool combined) {
   int out_pipe[2], err_pipe[2];
@@ -52,4 +52,4 @@ ChildResult RunInChild(const std::function<int()>& body, bool combined) {
   return result;
 }
 
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

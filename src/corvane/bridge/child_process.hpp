@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-namespace tarnix::testing {
+namespace corvane::testing {
 
 /// How a forked child ended and what it wrote.
 struct ChildResult {
@@ -20,4 +20,4 @@ struct ChildResult {
 /// (one pipe for both when `combined`); the child exits with body's value.
 ChildResult RunInChild(const std::function<int()>& body, bool combined = false);
 
-}  // namespace tarnix::testing
+}  // namespace corvane::testing

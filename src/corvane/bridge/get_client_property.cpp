@@ -7,16 +7,16 @@
 extern "C" BRIDGE_EXPORT int GetClientProperty(const char* plugin_dir, const char* iam_token,
                                                const char* account_id, const char* resource_group,
                                                const char* joined_args) {
-  tarnix::BridgeCall call;
+  corvane::BridgeCall call;
   call.plugin_dir = plugin_dir;
   call.iam_token = iam_token;
   call.account_id = account_id;
   call.resource_group = resource_group;
   call.joined_args = joined_args;
-  call.files = tarnix::CarriedFiles();
-  return tarnix::RunBridge(call);
+  call.files = corvane::CarriedFiles();
+  return corvane::RunBridge(call);
 }
 
-extern "C" BRIDGE_EXPORT int RunClientScripts(const tarnix::BridgeCall* call) {
-  return tarnix::RunBridge(*call);
+extern "C" BRIDGE_EXPORT int RunClientScripts(const corvane::BridgeCall* call) {
+  return corvane::RunBridge(*call);
 }

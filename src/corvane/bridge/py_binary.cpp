@@ -9,10 +9,10 @@
 #include "embedded/tarnix_bridge_files.hpp"
 #include "corvane/bridge/python_errors.hpp"
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
-PyFile Row(const embed::EmbeddedFile& file, const char* module_name) {
+PyFile Row(const common::EmbeddedFile& file, const char* module_name) {
   return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name};
 }
 
@@ -24,10 +24,10 @@ int open_file_write(const char* directory, const char* file_name, const char* co
                     int32_t length) {
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
-  const auto existing = file_helpers::ReadRegularFile(path);
+  const auto existing = common::ReadRegularFile(path);
   if (!existing.err && existing.value == bytes) return 0;
   // Public data, readable by all as the bundle always was.
-  if (const auto err = file_helpers::ReplaceFile(path, bytes, 0644)) {
+  if (const auto err = common::ReplaceFile(path, bytes, 0644)) {
     // No file could be made there (a missing or closed directory), or the
     // one there could not be replaced.
     if (err.Kind() != common::ErrorKind::kGeneric) {
@@ -124,4 +124,4 @@ int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables
   return 3;
 }
 
-}  // namespace tarnix
+}  // namespace corvane

@@ -5,7 +5,7 @@
 
 typedef struct _object PyObject;
 
-namespace tarnix {
+namespace corvane {
 
 /// The script modules, in load order.
 extern const PyFile py_files_in_memory[5];
@@ -25,4 +25,4 @@ PyFileTables CarriedFiles();
 /// an interrupt, output that cannot be written). Needs a running interpreter.
 int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
 
-}  // namespace tarnix
+}  // namespace corvane

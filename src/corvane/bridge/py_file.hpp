@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tarnix {
+namespace corvane {
 
 /// One file the program carries for the interpreter: a script module, the
 /// main script or a file written into the plug-in directory.
@@ -27,4 +27,4 @@ struct PyFileTables {
   std::span<const PyFile> entry_point;
 };
 
-}  // namespace tarnix
+}  // namespace corvane

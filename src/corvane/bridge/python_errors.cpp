@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 // The UTF-8 bytes of a str; the escape handler gives back bytes that came in
@@ -193,4 +193,4 @@ int TakeProcessEnding() {
   return 0;
 }
 
-}  // namespace tarnix
+}  // namespace corvane

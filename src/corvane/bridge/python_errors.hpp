@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace tarnix {
+namespace corvane {
 
 /// Flushes the interpreter's sys.stdout and sys.stderr, keeping a pending
 /// exception pending, so that what the scripts wrote comes out first.
@@ -37,4 +37,4 @@ int TakeProcessEnding();
 /// (reported), else 0.
 int FlushOutput();
 
-}  // namespace tarnix
+}  // namespace corvane

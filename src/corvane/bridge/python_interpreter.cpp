@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tarnix {
+namespace corvane {
 namespace {
 
 const std::string kVersionDir =
@@ -94,4 +94,4 @@ SavedSignals::~SavedSignals() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
 }
 
-}  // namespace tarnix
+}  // namespace corvane

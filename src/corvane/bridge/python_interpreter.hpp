@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-namespace tarnix {
+namespace corvane {
 
 /// The nearest directory above the real path of `library` holding `landmark`, or "".
 std::string PrefixOfLibrary(const std::string& library, const std::string& landmark);
@@ -25,4 +25,4 @@ class SavedSignals {
   struct sigaction saved_[std::size(kSignals)];
 };
 
-}  // namespace tarnix
+}  // namespace corvane

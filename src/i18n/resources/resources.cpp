@@ -9,7 +9,7 @@
 #include "common/format.hpp"
 #include "embedded/i18n_catalogues.hpp"
 
-namespace resources {
+namespace i18n {
 namespace {
 
 using Loader = common::Result<std::string> (*)();
@@ -33,7 +33,7 @@ constexpr std::array<Entry, 10> kAssets = {{
     {"i18n/resources/zh_Hant.all.json", i18nResourcesZh_hantAllJson},
 }};
 
-common::Result<std::string> Load(const embed::EmbeddedFile& file) {
+common::Result<std::string> Load(const common::EmbeddedFile& file) {
   return bindataRead(file.text(), file.name);
 }
 
@@ -150,4 +150,4 @@ common::Result<std::string> i18nResourcesZh_hantAllJson() {
   return Load(embedded::i18n_resources_zh_Hant_all_json());
 }
 
-}  // namespace resources
+}  // namespace i18n

@@ -5,7 +5,7 @@
 
 #include "common/error.hpp"
 
-namespace resources {
+namespace i18n {
 
 /// The decompressed content of the named asset ("\" in the name counts as "/").
 common::Result<std::string> Asset(const std::string& name);
@@ -28,4 +28,4 @@ common::Result<std::string> i18nResourcesPt_brAllJson();
 common::Result<std::string> i18nResourcesZh_hansAllJson();
 common::Result<std::string> i18nResourcesZh_hantAllJson();
 
-}  // namespace resources
+}  // namespace i18n

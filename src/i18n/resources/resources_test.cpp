@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-namespace resources {
+namespace i18n {
 namespace {
 
 const std::vector<std::string> kLocales = {"de_DE", "en_US", "es_ES", "fr_FR",   "it_IT",
@@ -169,4 +169,4 @@ TEST(BindataRead, CorruptStreamsNameTheAsset) {
 }
 
 }  // namespace
-}  // namespace resources
+}  // namespace i18n

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace rest_testing {
+namespace common::rest::testing {
 namespace {
 
 // Waiting for the child is bounded so that a lost request fails the test
@@ -165,7 +165,7 @@ Received RecordingServer::Next() {
   return r;
 }
 
-void UseBuiltTransport() { rest::SetTransportModulePath(CORVANE_CURL_MODULE); }
+void UseBuiltTransport() { common::rest::SetTransportModulePath(CORVANE_CURL_MODULE); }
 
 int ClosedPort() {
   // Bind a port and close it again: nothing listens there afterwards.
@@ -180,4 +180,4 @@ int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
-}  // namespace rest_testing
+}  // namespace common::rest::testing

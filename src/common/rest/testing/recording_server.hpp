@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace rest_testing {
+namespace common::rest::testing {
 
 /// What the server answers to the next request.
 struct Answer {
@@ -75,4 +75,4 @@ void UseBuiltTransport();
 /// A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 
-}  // namespace rest_testing
+}  // namespace common::rest::testing
