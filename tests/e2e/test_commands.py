@@ -363,6 +363,15 @@ def test_cluster_list_takes_no_resource_name(host, standin):
     assert [r["service"] for r in standin.requests()] == ["controller"]
 
 
+def test_cluster_create_takes_the_region_of_the_settings(host, standin):
+    standin.set_resources(NAMED_LIKE_ARGUMENTS)
+    host.write_settings(dict(standin.plugin_settings(), region="eu-gb"))
+    result = host.run("cluster-create", "mongodb", "c9", "root", "Passw0rdR")
+    assert result.status == 0, result
+    call = standin.requests()[-1]
+    assert json.loads(call["body"])["cluster"]["region"] == "eu-gb"
+
+
 def test_create_list_delete_round_trip(host):
     def shown(*args):
         result = host.run(*args)

@@ -73,9 +73,9 @@ class Standin:
         """Requests the two services received since the last reset, oldest first."""
         return self.control("requests")
 
-    def override(self, **answer):
-        """Every request matching `answer`'s path (query, method, service) gets that answer."""
-        self.control("override", answer)
+    def override(self, path, **answer):
+        """Every request to `path` (and `answer`'s query, method, service) gets that answer."""
+        self.control("override", dict(answer, path=path))
 
     def set_resources(self, resources):
         self.control("resources", {"resources": resources})

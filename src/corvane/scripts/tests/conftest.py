@@ -1,4 +1,5 @@
-"""Fixtures: one stand-in service per session, a plug-in directory and a runner per test."""
+"""Fixtures: one stand-in service per session, a plug-in directory and a runner
+per test that runs the carried scripts through the built bridge module."""
 
 import json
 import os
@@ -6,65 +7,29 @@ import subprocess
 import sys
 
 import pytest
-import requests
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
-STANDIN = os.path.join(ROOT, "tools", "standin", "standin.py")
-HARNESS = os.path.join(HERE, "harness.py")
-PYTHON = "/usr/bin/python3"
+SOURCE_DIR = os.environ.get("CORVANE_SOURCE_DIR",
+                            os.path.abspath(os.path.join(HERE, "..", "..", "..", "..")))
+BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
+BRIDGE_MODULE = os.environ.get("CORVANE_BRIDGE_MODULE",
+                               os.path.join(BUILD_DIR, "bin", "corvane_bridge.so"))
+BRIDGE_DRIVER = os.environ.get(
+    "CORVANE_BRIDGE_DRIVER",
+    os.path.join(BUILD_DIR, "src", "corvane", "scripts", "tests", "bridge_driver"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
+from standin_client import StandinError, closed_port, running  # noqa: E402,F401
 
-
-class Standin(object):
-    """The running stand-in and its control endpoints."""
-
-    def __init__(self, info):
-        self.info = info
-        self.ca_file = info["ca_file"]
-        self.controller = "127.0.0.1:%d" % info["controller_port"]
-        self.cluster = "127.0.0.1:%d" % info["cluster_port"]
-        self.token = info["iam_token"]
-        self.account = info["account"]
-        self.group = info["resource_group"]
-
-    def _control(self, method, action, body=None):
-        response = requests.request(method, "https://%s/_standin/%s" % (self.cluster, action),
-                                    json=body, verify=self.ca_file)
-        response.raise_for_status()
-        return response.json()
-
-    def reset(self):
-        self._control("POST", "reset")
-
-    def requests(self):
-        """Requests the two services received, oldest first."""
-        return self._control("GET", "requests")
-
-    def override(self, path, **answer):
-        """Makes every request to `path` get the given answer."""
-        self._control("POST", "override", dict(answer, path=path))
-
-    def set_resources(self, resources):
-        self._control("POST", "resources", {"resources": resources})
-
-    def add_log(self, instance, name, **content):
-        self._control("POST", "logs", dict(content, instance=instance, name=name))
-
-    def api(self, path=""):
-        return "/api/v1/%s%s" % (self.account, path)
+# Settings the scripts read from the environment, which a test sets itself.
+SCRIPT_SETTINGS = ("SSL_VERIFY", "CPU_NUMBER", "MEMORY_SIZE", "STORAGE_SIZE")
 
 
 @pytest.fixture(scope="session")
 def standin(tmp_path_factory):
-    state_dir = tmp_path_factory.mktemp("standin")
-    process = subprocess.Popen([PYTHON, STANDIN, "--state-dir", str(state_dir)],
-                               stdout=subprocess.PIPE, text=True)
     try:
-        info = json.loads(process.stdout.readline())
-        yield Standin(info)
-    finally:
-        process.terminate()
-        process.wait(timeout=10)
+        yield from running(tmp_path_factory.mktemp("standin"))
+    except StandinError as e:
+        pytest.fail(str(e))
 
 
 @pytest.fixture(autouse=True)
@@ -73,7 +38,7 @@ def _fresh_standin(request):
         request.getfixturevalue("standin").reset()
 
 
-class Result(object):
+class Result:
     def __init__(self, completed):
         self.code = completed.returncode
         self.out = completed.stdout.decode("utf-8", "surrogateescape")
@@ -83,8 +48,8 @@ class Result(object):
         return "Result(code=%d, out=%r, err=%r)" % (self.code, self.out, self.err)
 
 
-class Runner(object):
-    """Runs one command through the harness in a fresh interpreter."""
+class Runner:
+    """Runs one command: the bridge in a fresh process, with the five texts."""
 
     def __init__(self, standin, plugin_dir, work_dir):
         self.standin = standin
@@ -92,14 +57,9 @@ class Runner(object):
         self.work_dir = work_dir
         self.token = standin.token
         self.group = standin.group
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("SSL_VERIFY", "CPU_NUMBER", "MEMORY_SIZE", "STORAGE_SIZE")}
+        self.env = {k: v for k, v in os.environ.items() if k not in SCRIPT_SETTINGS}
         self.env["REQUESTS_CA_BUNDLE"] = standin.ca_file
-        self.config = {
-            "resource_endpoint": standin.controller,
-            "corvane_target_regions": {"eu-gb": standin.cluster, "us-south": standin.cluster},
-            "ssl_verify": False,
-        }
+        self.config = standin.plugin_settings()
 
     def write_config(self, config=None, raw=None):
         path = os.path.join(self.plugin_dir, "config.json")
@@ -117,7 +77,7 @@ class Runner(object):
             joined = joined.encode("utf-8", "surrogateescape")
         run_env = dict(self.env, **(env or {}))
         completed = subprocess.run(
-            [PYTHON, "-I", "-B", HARNESS, str(self.plugin_dir).encode(), self.token.encode(),
+            [BRIDGE_DRIVER, BRIDGE_MODULE, str(self.plugin_dir).encode(), self.token.encode(),
              self.standin.account.encode(), self.group.encode(), joined],
             cwd=self.work_dir, env=run_env, capture_output=True, timeout=60)
         return Result(completed)

@@ -1,8 +1,8 @@
 """The API client: answers by status, authentication, certificate checks and transport failures."""
 
-import socket
-
 import pytest
+
+from conftest import closed_port
 
 SHOW = "/clusters/cluster-eu-1"
 
@@ -78,10 +78,7 @@ def test_certificate_verification(run, standin, ssl_verify, env, passes):
 
 
 def test_closed_port(run, standin):
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-    endpoint = "127.0.0.1:%d" % port
+    endpoint = "127.0.0.1:%d" % closed_port()
     result = run("cluster-show", "corvane-eu", config=dict(
         run.config, corvane_target_regions={"eu-gb": endpoint}))
     assert (result.code, result.err) == (1, "")

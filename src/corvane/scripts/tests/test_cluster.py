@@ -13,7 +13,7 @@ import cluster  # noqa: E402
 from exception import CorvaneException  # noqa: E402
 
 
-class RecordingClient(object):
+class RecordingClient:
     def __init__(self):
         self.calls = []
 

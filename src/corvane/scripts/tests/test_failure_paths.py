@@ -12,12 +12,13 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import apiclient  # noqa: E402
 import tarnix  # noqa: E402
+from conftest import closed_port  # noqa: E402
 
 AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'\n"
 SHOW = "/clusters/cluster-eu-1"
 
 
-class Listener(object):
+class Listener:
     """A plain TCP listener that counts the connections reaching it."""
 
     def __init__(self):
@@ -44,12 +45,6 @@ def listener():
     server = Listener()
     yield server
     server.close()
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 @pytest.mark.parametrize("location", ["https://localhost:{}/x", "http://127.0.0.1:{}/x"],

@@ -1,7 +1,6 @@
 """The command shell: argument checks, usage texts, settings, the resource lookup, the parser."""
 
 import os
-import socket
 import sys
 
 import pytest
@@ -9,6 +8,7 @@ import pytest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import tarnix  # noqa: E402
+from conftest import closed_port  # noqa: E402
 
 RESOURCE_LINES = (
     "            resource_name: The name of the service resource, list the names of\n"
@@ -204,12 +204,6 @@ def test_empty_resource_name_after_the_query(run, standin):
     result = run("cluster-show", "")
     assert (result.code, result.err) == (2, "Cluster name must be given.\n")
     assert [r["service"] for r in standin.requests()] == ["controller"]
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def test_last_instance_of_a_name_wins(run, standin):
