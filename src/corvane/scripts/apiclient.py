@@ -253,7 +253,7 @@ class _IncompleteAnswer(requests.exceptions.RequestException):
     """An answer whose body ended before its announced length."""
 
 
-class _Bar(object):
+class _Bar:
     """The download progress bar and the lines around it, redrawn once per block.
 
     The bar is 109 columns wide at 100 %; on a terminal narrower than that it is
@@ -336,7 +336,7 @@ class _Refused(Exception):
     """An answer that cannot be saved as the file it claims to be."""
 
 
-class APIClient(object):
+class APIClient:
     """Sends the requests of the cluster operations and decodes their answers."""
 
     def __init__(self, ip, port, userid, pem_file, iam_token, environ=None, stdout=None,

@@ -48,7 +48,7 @@ def check_password(password, user_name, received=None):
         raise CorvaneException(PASSWORD_RULE)
 
 
-class Clusters(object):
+class Clusters:
     """The clusters, instances, users, databases and logs of one account."""
 
     def __init__(self, client, region, environ=None):

@@ -3,7 +3,7 @@
 from cluster import Clusters
 
 
-class Resource(object):
+class Resource:
     """Groups the operations a command may call."""
 
     def __init__(self, client, region):

@@ -17,6 +17,11 @@ def arg(*args, **kwargs):
     return _decorator
 
 
+# The arguments that most commands take first.
+cluster_id = arg('cluster_id', metavar='<cluster_id>', type=str, help="ID of the cluster")
+instance_id = arg('instance_id', metavar='<instance_id>', type=str, help="ID of the instance")
+
+
 @arg('db_type', metavar='<db_type>', type=str,
      help="Type of the cluster, either \"mongodb\" or \"postgresql\".")
 @arg('cluster_name', metavar='<cluster_name>', type=str,
@@ -32,8 +37,7 @@ def do_cluster_create(res, args):
                                        getattr(args, "received_password", None))
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 def do_cluster_delete(res, args):
     """ Delete a cluster """
     return res.clusters.delete_cluster(args.cluster_id)
@@ -44,15 +48,13 @@ def do_cluster_list(res, args):
     return res.clusters.list_cluster()
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 def do_cluster_show(res, args):
     """ Show a cluster """
     return res.clusters.show_cluster(args.cluster_id)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 @arg('database', metavar='<database>', type=str,
      help="Name of database to create")
 @arg('collection', metavar='[collection]', type=str, nargs='?',
@@ -62,8 +64,7 @@ def do_database_create(res, args):
     return res.clusters.create_database(args.cluster_id, args.database, args.collection)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 @arg('database', metavar='<database>', type=str,
      help="Name of database to delete")
 def do_database_delete(res, args):
@@ -71,36 +72,31 @@ def do_database_delete(res, args):
     return res.clusters.delete_database(args.cluster_id, args.database)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 def do_database_list(res, args):
     """ List databases """
     return res.clusters.list_database(args.cluster_id)
 
 
-@arg('instance_id', metavar='<instance_id>', type=str,
-     help="ID of the instance")
+@instance_id
 def do_instance_restart(res, args):
     """ Restart a instance """
     return res.clusters.restart_instance(args.instance_id)
 
 
-@arg('instance_id', metavar='<instance_id>', type=str,
-     help="ID of the instance")
+@instance_id
 def do_instance_start(res, args):
     """ Start a instance """
     return res.clusters.start_instance(args.instance_id)
 
 
-@arg('instance_id', metavar='<instance_id>', type=str,
-     help="ID of the instance")
+@instance_id
 def do_instance_stop(res, args):
     """ Stop a instance """
     return res.clusters.stop_instance(args.instance_id)
 
 
-@arg('instance_id', metavar='<instance_id>', type=str,
-     help="ID of the instance")
+@instance_id
 @arg('filename', metavar='<filename>', type=str,
      help="Name of log file to download")
 def do_log_get(res, args):
@@ -108,15 +104,13 @@ def do_log_get(res, args):
     return res.clusters.get_log(args.instance_id, args.filename)
 
 
-@arg('instance_id', metavar='<instance_id>', type=str,
-     help="ID of the instance")
+@instance_id
 def do_log_list(res, args):
     """ List database log files """
     return res.clusters.list_log(args.instance_id)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 @arg('user', metavar='<auth.username>', type=str,
      help="Authentication database name (only mandatory for MongoDB) and database user name.")
 @arg('password', metavar='<password>', type=str,
@@ -129,8 +123,7 @@ def do_user_create(res, args):
                                     getattr(args, "received_password", None))
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 @arg('user', metavar='<database.username>', type=str,
      help="Authentication name (necessary for MongoDB) and database user name.")
 def do_user_delete(res, args):
@@ -138,15 +131,13 @@ def do_user_delete(res, args):
     return res.clusters.delete_user(args.cluster_id, args.user)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 def do_user_list(res, args):
     """ List database users """
     return res.clusters.list_user(args.cluster_id)
 
 
-@arg('cluster_id', metavar='<cluster_id>', type=str,
-     help="ID of the cluster")
+@cluster_id
 @arg('user', metavar='<database.username>', type=str,
      help="Authentication name (mandatory for MongoDB) and database user name.")
 def do_user_show(res, args):

@@ -10,9 +10,9 @@ from urllib.parse import quote, unquote
 
 import requests
 
-from apiclient import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, APIClient, AnswerTooLarge,
-                       answer_text, deadline, header_safe, new_session, parse_json,
-                       transport_cause)
+from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_MASK,
+                       APIClient, AnswerTooLarge, answer_text, deadline, header_safe,
+                       new_session, parse_json, transport_cause)
 from exception import CorvaneException
 import service
 import corvane_resource as resource
@@ -27,7 +27,6 @@ DEFAULT_REGIONS = (
 # A region endpoint written without a port is taken as plain HTTPS.
 DEFAULT_ENDPOINT_PORT = "443"
 
-AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
 CONFIG_INVALID = "config file is not a valid json file"
 RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
 # Pages of the resource controller's answer read at most; a controller that
@@ -52,7 +51,6 @@ _USER_FORMAT = "must be auth_db.user_name."
 
 # Command -> index of its password among the arguments, which no message may quote.
 PASSWORD_ARGUMENTS = {"user-create": 3, "cluster-create": 4}
-PASSWORD_SHOWN = "********"
 
 # Command -> (index, name) of the arguments that become a segment of the request
 # path. Empty, "." and ".." (also percent-encoded) would name another path
@@ -178,7 +176,7 @@ class _Parser(argparse.ArgumentParser):
         for text in self.hidden:
             # Only where it stands as a whole argument, so that a short one
             # leaves the words of the message alone.
-            message = re.sub(r"(?<![^\s'])%s(?![^\s',])" % re.escape(text), PASSWORD_SHOWN,
+            message = re.sub(r"(?<![^\s'])%s(?![^\s',])" % re.escape(text), PASSWORD_MASK,
                              message)
         super().error(message)
 
@@ -233,7 +231,7 @@ def _password_of(argv):
     return (argv[index],)
 
 
-class ClientShell(object):
+class ClientShell:
     """One run of one command."""
 
     def __init__(self, plugin_dir, iam_token, account_id, resource_group_id, pass_args,
@@ -265,7 +263,7 @@ class ClientShell(object):
             text = self.decode(para)
             if text is None:
                 if index == PASSWORD_ARGUMENTS.get(argv[0]):
-                    para = PASSWORD_SHOWN
+                    para = PASSWORD_MASK
                 raise CorvaneException("Cannot decode the parameter: %s" % para)
             # An argument that is only valid GB18030 goes on as the text it stands for.
             argv[index] = text
