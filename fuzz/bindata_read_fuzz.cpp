@@ -8,6 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  (void)i18n::bindataRead(bytes, "i18n/resources/en_US.all.json");
+  (void)i18n::BindataRead(bytes, "i18n/resources/en_US.all.json");
   return 0;
 }

@@ -68,7 +68,7 @@ void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store
   }
 }
 
-void ReadCore(config::nbConfig& config) {
+void ReadCore(config::NBConfigStore& config) {
   (void)config.APIEndpoint();
   (void)config.CurrentRegion();
   (void)config.UserEmail();
@@ -80,7 +80,7 @@ void ReadCore(config::nbConfig& config) {
   (void)config.HTTPTimeout();
 }
 
-void ReadCF(config::cfConfig& config) {
+void ReadCF(config::CFConfigStore& config) {
   (void)config.APIEndpoint();
   (void)config.CurrentOrganization();
   (void)config.CurrentSpace();
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   RecordRoundTrip<config::NBConfigData>(bytes, "core record");
   RecordRoundTrip<config::CFConfigData>(bytes, "cf record");
-  StoreRoundTrip<config::nbConfig>(bytes, "core store", ReadCore,
-                                        &config::nbConfig::IAMToken,
-                                        &config::nbConfig::SetIAMToken);
-  StoreRoundTrip<config::cfConfig>(bytes, "cf store", ReadCF,
-                                        &config::cfConfig::UAAToken,
-                                        &config::cfConfig::SetUAAToken);
+  StoreRoundTrip<config::NBConfigStore>(bytes, "core store", ReadCore,
+                                        &config::NBConfigStore::IAMToken,
+                                        &config::NBConfigStore::SetIAMToken);
+  StoreRoundTrip<config::CFConfigStore>(bytes, "cf store", ReadCF,
+                                        &config::CFConfigStore::UAAToken,
+                                        &config::CFConfigStore::SetUAAToken);
   return 0;
 }

@@ -21,7 +21,7 @@ namespace {
   std::abort();
 }
 
-void ReadEveryWay(plugin::pluginConfig& config, const std::string& key) {
+void ReadEveryWay(plugin::FilePluginConfig& config, const std::string& key) {
   (void)config.Exists(key);
   (void)config.GetWithDefault(key, nullptr);
   (void)config.GetBool(key);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto owned = std::make_unique<config::MemoryPersistor>();
   config::MemoryPersistor& file = *owned;
   file.content = std::string(bytes);
-  plugin::pluginConfig config(std::move(owned));
+  plugin::FilePluginConfig config(std::move(owned));
 
   std::vector<std::string> keys = {"", "missing"};
   if (auto doc = common::Parse(bytes); !doc.err && doc.value.is_object()) {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = *file.content;
   auto reread = std::make_unique<config::MemoryPersistor>();
   reread->content = saved;
-  plugin::pluginConfig again(std::move(reread));
+  plugin::FilePluginConfig again(std::move(reread));
   if (again.GetInt("fuzz").value != -7) Fail("a saved value did not load back");
   return 0;
 }

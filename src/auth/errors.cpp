@@ -19,8 +19,8 @@ common::Error NewInvalidTokenError(std::string description) {
   return common::Error::WithDetail(std::move(text), std::move(detail));
 }
 
-common::Error NewServerError(int statusCode, std::string errorCode, std::string description) {
-  ServerError detail{statusCode, std::move(errorCode), std::move(description)};
+common::Error NewServerError(int status_code, std::string error_code, std::string description) {
+  ServerError detail{status_code, std::move(error_code), std::move(description)};
   std::string text = detail.Error();
   return common::Error::WithDetail(std::move(text), std::move(detail));
 }

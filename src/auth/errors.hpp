@@ -31,6 +31,6 @@ struct ServerError {
 common::Error NewInvalidTokenError(std::string description);
 
 /// An error carrying a ServerError.
-common::Error NewServerError(int statusCode, std::string errorCode, std::string description);
+common::Error NewServerError(int status_code, std::string error_code, std::string description);
 
 }  // namespace auth

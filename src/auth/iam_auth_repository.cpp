@@ -18,14 +18,14 @@ constexpr char kPasscodeGrant[] = "urn:kestrix:params:oauth:grant-type:passcode"
 constexpr char kDeriveGrant[] = "urn:kestrix:params:oauth:grant-type:derive";
 constexpr char kRefreshGrant[] = "refresh_token";
 
-struct tokenRequest {
-  bool iamTokenRequired = true;
-  bool uaaTokenRequired = false;
-  std::string grantType;
+struct TokenRequest {
+  bool iam_token_required = true;
+  bool uaa_token_required = false;
+  std::string grant_type;
   std::map<std::string, std::string> data;
 };
 
-struct tokenResponse {
+struct TokenResponse {
   std::string AccessToken;
   std::string RefreshToken;
   std::string UAAAccessToken;
@@ -34,15 +34,15 @@ struct tokenResponse {
 
   static constexpr auto Fields() {
     using common::Key;
-    using R = tokenResponse;
+    using R = TokenResponse;
     return std::tuple{Key("access_token", &R::AccessToken), Key("refresh_token", &R::RefreshToken),
                       Key("uaa_token", &R::UAAAccessToken),
                       Key("uaa_refresh_token", &R::UAARefreshToken),
                       Key("token_type", &R::TokenType)};
   }
 
-  Token iamToken() const { return {AccessToken, RefreshToken, TokenType}; }
-  Token uaaToken() const { return {UAAAccessToken, UAARefreshToken, TokenType}; }
+  Token IAMToken() const { return {AccessToken, RefreshToken, TokenType}; }
+  Token UAAToken() const { return {UAAAccessToken, UAARefreshToken, TokenType}; }
 };
 
 struct IAMError {
@@ -57,89 +57,89 @@ struct IAMError {
                       Key("errorDetails", &IAMError::ErrorDetails)};
   }
 
-  const std::string& detailsOrMessage() const {
+  const std::string& DetailsOrMessage() const {
     return ErrorDetails.empty() ? ErrorMessage : ErrorDetails;
   }
-  const std::string& code() const { return ErrorCode; }
-  const std::string& description() const { return detailsOrMessage(); }
+  const std::string& Code() const { return ErrorCode; }
+  const std::string& Description() const { return DetailsOrMessage(); }
 };
 
-class iamAuthRepository : public IAMAuthRepository {
+class RestIAMAuthRepository : public IAMAuthRepository {
  public:
-  iamAuthRepository(IAMConfig config, common::rest::Client client)
+  RestIAMAuthRepository(IAMConfig config, common::rest::Client client)
       : config_(std::move(config)), client_(std::move(client)) {}
 
-  common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) override {
-    return iamOnly({.grantType = kAPIKeyGrant, .data = {{"apikey", apiKey}}});
+  common::Result<Token> AuthenticateAPIKey(const std::string& api_key) override {
+    return IAMOnly({.grant_type = kAPIKeyGrant, .data = {{"apikey", api_key}}});
   }
 
   common::Result<Token> AuthenticatePassword(const std::string& username,
                                              const std::string& password) override {
-    return iamOnly(
-        {.grantType = kPasswordGrant, .data = {{"username", username}, {"password", password}}});
+    return IAMOnly(
+        {.grant_type = kPasswordGrant, .data = {{"username", username}, {"password", password}}});
   }
 
   common::Result<Token> AuthenticateSSO(const std::string& passcode) override {
-    return iamOnly({.grantType = kPasscodeGrant, .data = {{"passcode", passcode}}});
+    return IAMOnly({.grant_type = kPasscodeGrant, .data = {{"passcode", passcode}}});
   }
 
-  common::Result<Token> GetUAAToken(const std::string& iamAccessToken) override {
-    auto r = getToken({.iamTokenRequired = false,
-                       .uaaTokenRequired = true,
-                       .grantType = kDeriveGrant,
-                       .data = {{"access_token", iamAccessToken}}});
+  common::Result<Token> GetUAAToken(const std::string& iam_access_token) override {
+    auto r = GetToken({.iam_token_required = false,
+                       .uaa_token_required = true,
+                       .grant_type = kDeriveGrant,
+                       .data = {{"access_token", iam_access_token}}});
     if (r.err) return {{}, r.err};
-    return {r.value.uaaToken(), {}};
+    return {r.value.UAAToken(), {}};
   }
 
-  common::Result<Token> RefreshToken(const std::string& refreshToken) override {
-    return iamOnly({.grantType = kRefreshGrant, .data = {{"refresh_token", refreshToken}}});
+  common::Result<Token> RefreshToken(const std::string& refresh_token) override {
+    return IAMOnly({.grant_type = kRefreshGrant, .data = {{"refresh_token", refresh_token}}});
   }
 
   common::Result<Token> RefreshTokenToLinkAccounts(
-      const std::string& refreshToken, const config::AccountsInfo& accounts) override {
-    return iamOnly({.grantType = kRefreshGrant, .data = linkData(refreshToken, accounts)});
+      const std::string& refresh_token, const config::AccountsInfo& accounts) override {
+    return IAMOnly({.grant_type = kRefreshGrant, .data = LinkData(refresh_token, accounts)});
   }
 
   common::Result<IAMAndUAATokens> RefreshTokenToLinkAccountsAndGetUAAToken(
-      const std::string& refreshToken, const config::AccountsInfo& accounts) override {
-    auto r = getToken({.uaaTokenRequired = true,
-                       .grantType = kRefreshGrant,
-                       .data = linkData(refreshToken, accounts)});
+      const std::string& refresh_token, const config::AccountsInfo& accounts) override {
+    auto r = GetToken({.uaa_token_required = true,
+                       .grant_type = kRefreshGrant,
+                       .data = LinkData(refresh_token, accounts)});
     if (r.err) return {{}, r.err};
-    return {{r.value.iamToken(), r.value.uaaToken()}, {}};
+    return {{r.value.IAMToken(), r.value.UAAToken()}, {}};
   }
 
  private:
-  static std::map<std::string, std::string> linkData(const std::string& refreshToken,
+  static std::map<std::string, std::string> LinkData(const std::string& refresh_token,
                                                      const config::AccountsInfo& accounts) {
-    return {{"refresh_token", refreshToken},
+    return {{"refresh_token", refresh_token},
             {"bss_account", accounts.AccountID},
             {"ims_account", accounts.IMSAccountID}};
   }
 
-  common::Result<Token> iamOnly(const tokenRequest& req) {
-    auto r = getToken(req);
+  common::Result<Token> IAMOnly(const TokenRequest& req) {
+    auto r = GetToken(req);
     if (r.err) return {{}, r.err};
-    return {r.value.iamToken(), {}};
+    return {r.value.IAMToken(), {}};
   }
 
-  common::Result<tokenResponse> getToken(const tokenRequest& req) {
+  common::Result<TokenResponse> GetToken(const TokenRequest& req) {
     auto r = common::rest::PostRequest(config_.TokenEndpoint);
     r.Set("Authorization", common::rest::BasicAuthorization(IAMClientID(), IAMClientSecret()));
-    std::string responseType;
-    if (req.iamTokenRequired) responseType = "cloud_iam";
-    if (req.uaaTokenRequired) responseType += responseType.empty() ? "uaa" : ",uaa";
-    r.Field("response_type", responseType);
-    if (req.uaaTokenRequired) {
+    std::string response_type;
+    if (req.iam_token_required) response_type = "cloud_iam";
+    if (req.uaa_token_required) response_type += response_type.empty() ? "uaa" : ",uaa";
+    r.Field("response_type", response_type);
+    if (req.uaa_token_required) {
       r.Field("uaa_client_id", "cf");
       r.Field("uaa_client_secret", "");
     }
-    r.Field("grant_type", req.grantType);
+    r.Field("grant_type", req.grant_type);
     for (const auto& [key, value] : req.data) r.Field(key, value);
 
-    common::Result<tokenResponse> out;
-    out.err = sendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
+    common::Result<TokenResponse> out;
+    out.err = SendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }
@@ -151,7 +151,7 @@ class iamAuthRepository : public IAMAuthRepository {
 }  // namespace
 
 std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, common::rest::Client client) {
-  return std::make_unique<iamAuthRepository>(std::move(config), std::move(client));
+  return std::make_unique<RestIAMAuthRepository>(std::move(config), std::move(client));
 }
 
 }  // namespace auth

@@ -31,22 +31,22 @@ class IAMAuthRepository {
   virtual ~IAMAuthRepository() = default;
 
   /// An IAM token for an API key.
-  virtual common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) = 0;
+  virtual common::Result<Token> AuthenticateAPIKey(const std::string& api_key) = 0;
   /// An IAM token for a user name and password.
   virtual common::Result<Token> AuthenticatePassword(const std::string& username,
                                                      const std::string& password) = 0;
   /// An IAM token for a one-time passcode.
   virtual common::Result<Token> AuthenticateSSO(const std::string& passcode) = 0;
   /// A UAA token derived from an IAM access token.
-  virtual common::Result<Token> GetUAAToken(const std::string& iamAccessToken) = 0;
+  virtual common::Result<Token> GetUAAToken(const std::string& iam_access_token) = 0;
   /// A fresh IAM token for a refresh token.
-  virtual common::Result<Token> RefreshToken(const std::string& refreshToken) = 0;
+  virtual common::Result<Token> RefreshToken(const std::string& refresh_token) = 0;
   /// A fresh IAM token linked to the given accounts.
   virtual common::Result<Token> RefreshTokenToLinkAccounts(
-      const std::string& refreshToken, const config::AccountsInfo& accounts) = 0;
+      const std::string& refresh_token, const config::AccountsInfo& accounts) = 0;
   /// A fresh IAM token linked to the given accounts and a UAA token, from one answer.
   virtual common::Result<IAMAndUAATokens> RefreshTokenToLinkAccountsAndGetUAAToken(
-      const std::string& refreshToken, const config::AccountsInfo& accounts) = 0;
+      const std::string& refresh_token, const config::AccountsInfo& accounts) = 0;
 };
 
 /// The repository for the endpoint of `config`, sending through `client`.

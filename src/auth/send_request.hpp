@@ -9,23 +9,23 @@ namespace auth {
 
 /// Sends a token service request. An error answer whose body decodes as the
 /// service's error record `E` (with `code()` and `description()`) and carries a
-/// code becomes an InvalidTokenError for `invalidTokenCode`, else a
+/// code becomes an InvalidTokenError for `invalid_token_code`, else a
 /// ServerError; every other failure is returned as it is.
 template <typename E>
-common::Error sendRequest(const common::rest::Client& client, const common::rest::Request& r,
-                          const common::rest::Target& respV, std::string_view invalidTokenCode) {
-  auto sent = client.Do(r, respV);
+common::Error SendRequest(const common::rest::Client& client, const common::rest::Request& r,
+                          const common::rest::Target& resp_target, std::string_view invalid_token_code) {
+  auto sent = client.Do(r, resp_target);
   if (!sent.err) return {};
   const auto* response = sent.err.As<common::rest::ErrorResponse>();
   if (response == nullptr) return sent.err;
-  E serviceError;
-  if (common::Unmarshal(response->Message, serviceError) || serviceError.code().empty()) {
+  E service_error;
+  if (common::Unmarshal(response->Message, service_error) || service_error.Code().empty()) {
     return sent.err;
   }
-  if (serviceError.code() == invalidTokenCode) {
-    return NewInvalidTokenError(serviceError.description());
+  if (service_error.Code() == invalid_token_code) {
+    return NewInvalidTokenError(service_error.Description());
   }
-  return NewServerError(response->StatusCode, serviceError.code(), serviceError.description());
+  return NewServerError(response->StatusCode, service_error.Code(), service_error.Description());
 }
 
 }  // namespace auth

@@ -16,89 +16,89 @@ using Params = std::map<std::string, std::string>;
 
 struct UAAError {
   std::string ErrorCode;
-  std::string Description;
+  std::string ErrorDescription;
 
   static constexpr auto Fields() {
     using common::Key;
     return std::tuple{Key("error", &UAAError::ErrorCode),
-                      Key("error_description", &UAAError::Description)};
+                      Key("error_description", &UAAError::ErrorDescription)};
   }
-  const std::string& code() const { return ErrorCode; }
-  const std::string& description() const { return Description; }
+  const std::string& Code() const { return ErrorCode; }
+  const std::string& Description() const { return ErrorDescription; }
 };
 
-Params passwordTokenParams(const std::string& username, const std::string& password) {
+Params PasswordTokenParams(const std::string& username, const std::string& password) {
   return {{"grant_type", "password"}, {"username", username}, {"password", password}};
 }
 
-Params ssoTokenParams(const std::string& passcode) {
+Params SSOTokenParams(const std::string& passcode) {
   return {{"grant_type", "password"}, {"passcode", passcode}};
 }
 
-Params apiKeyTokenParams(const std::string& apiKey) {
-  return passwordTokenParams("apikey", apiKey);
+Params APIKeyTokenParams(const std::string& api_key) {
+  return PasswordTokenParams("apikey", api_key);
 }
 
-Params iamGrantTokenParams(const std::string& iamAccessToken) {
-  return {{"grant_type", "iam_token"}, {"iam_token", iamAccessToken}};
+Params IAMGrantTokenParams(const std::string& iam_access_token) {
+  return {{"grant_type", "iam_token"}, {"iam_token", iam_access_token}};
 }
 
-class uaaRepository : public UAARepository {
+class RestUAARepository : public UAARepository {
  public:
-  uaaRepository(UAAConfig config, common::rest::Client client)
+  RestUAARepository(UAAConfig config, common::rest::Client client)
       : config_(std::move(config)), client_(std::move(client)) {}
 
-  common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) override {
-    return getToken(apiKeyTokenParams(apiKey));
+  common::Result<Token> AuthenticateAPIKey(const std::string& api_key) override {
+    return GetToken(APIKeyTokenParams(api_key));
   }
 
   common::Result<Token> AuthenticatePassword(const std::string& username,
                                              const std::string& password) override {
-    return getToken(passwordTokenParams(username, password));
+    return GetToken(PasswordTokenParams(username, password));
   }
 
   common::Result<Token> AuthenticatePasswordAndConnectIAM(
       const std::string& username, const std::string& password,
-      const std::string& iamAccessToken) override {
-    Params params = passwordTokenParams(username, password);
-    params["connect_to_iam_token"] = iamAccessToken;
-    return getToken(params);
+      const std::string& iam_access_token) override {
+    Params params = PasswordTokenParams(username, password);
+    params["connect_to_iam_token"] = iam_access_token;
+    return GetToken(params);
   }
 
   common::Result<Token> AuthenticateSSO(const std::string& passcode) override {
-    return getToken(ssoTokenParams(passcode));
+    return GetToken(SSOTokenParams(passcode));
   }
 
   common::Result<Token> AuthenticateSSOAndConnectIAM(const std::string& passcode,
-                                                     const std::string& iamAccessToken) override {
-    Params params = ssoTokenParams(passcode);
-    params["connect_to_iam_token"] = iamAccessToken;
-    return getToken(params);
+                                                     const std::string& iam_access_token) override {
+    Params params = SSOTokenParams(passcode);
+    params["connect_to_iam_token"] = iam_access_token;
+    return GetToken(params);
   }
 
-  common::Result<Token> AuthenticateWithIAMToken(const std::string& iamAccessToken) override {
-    return getToken(iamGrantTokenParams(iamAccessToken));
+  common::Result<Token> AuthenticateWithIAMToken(const std::string& iam_access_token) override {
+    return GetToken(IAMGrantTokenParams(iam_access_token));
   }
 
-  common::Result<Token> RefreshToken(const std::string& refreshToken) override {
-    return getToken({{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
+  common::Result<Token> RefreshToken(const std::string& refresh_token) override {
+    return GetToken({{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}});
   }
 
-  common::Error DisconnectIAM(const std::string& uaaToken) override {
+  common::Error DisconnectIAM(const std::string& uaa_token) override {
     auto r = common::rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
-    r.Set("Authorization", uaaToken);
-    return sendRequest<UAAError>(client_, r, {}, kInvalidTokenCode);
+    r.Set("Authorization", uaa_token);
+    return SendRequest<UAAError>(client_, r, {}, kInvalidTokenCode);
   }
 
  private:
-  common::Result<Token> getToken(const Params& params) {
+  common::Result<Token> GetToken(const Params& params) {
     auto r = common::rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
     r.Set("Authorization", common::rest::BasicAuthorization(kClientID, ""));
     r.Field("scope", "");
     for (const auto& [key, value] : params) r.Field(key, value);
 
     common::Result<Token> out;
-    out.err = sendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
+    out.err = SendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }
@@ -110,7 +110,7 @@ class uaaRepository : public UAARepository {
 }  // namespace
 
 std::unique_ptr<UAARepository> NewUAARepository(UAAConfig config, common::rest::Client client) {
-  return std::make_unique<uaaRepository>(std::move(config), std::move(client));
+  return std::make_unique<RestUAARepository>(std::move(config), std::move(client));
 }
 
 }  // namespace auth

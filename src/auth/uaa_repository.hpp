@@ -22,25 +22,25 @@ class UAARepository {
   virtual ~UAARepository() = default;
 
   /// A token for an API key.
-  virtual common::Result<Token> AuthenticateAPIKey(const std::string& apiKey) = 0;
+  virtual common::Result<Token> AuthenticateAPIKey(const std::string& api_key) = 0;
   /// A token for a user name and password.
   virtual common::Result<Token> AuthenticatePassword(const std::string& username,
                                                      const std::string& password) = 0;
   /// A token for a user name and password, connected to an IAM token.
   virtual common::Result<Token> AuthenticatePasswordAndConnectIAM(
       const std::string& username, const std::string& password,
-      const std::string& iamAccessToken) = 0;
+      const std::string& iam_access_token) = 0;
   /// A token for a one-time passcode.
   virtual common::Result<Token> AuthenticateSSO(const std::string& passcode) = 0;
   /// A token for a one-time passcode, connected to an IAM token.
   virtual common::Result<Token> AuthenticateSSOAndConnectIAM(const std::string& passcode,
-                                                             const std::string& iamAccessToken) = 0;
+                                                             const std::string& iam_access_token) = 0;
   /// A token granted for an IAM access token.
-  virtual common::Result<Token> AuthenticateWithIAMToken(const std::string& iamAccessToken) = 0;
+  virtual common::Result<Token> AuthenticateWithIAMToken(const std::string& iam_access_token) = 0;
   /// A fresh token for a refresh token.
-  virtual common::Result<Token> RefreshToken(const std::string& refreshToken) = 0;
-  /// Ends the connection of `uaaToken` (the stored form) to IAM.
-  virtual common::Error DisconnectIAM(const std::string& uaaToken) = 0;
+  virtual common::Result<Token> RefreshToken(const std::string& refresh_token) = 0;
+  /// Ends the connection of `uaa_token` (the stored form) to IAM.
+  virtual common::Error DisconnectIAM(const std::string& uaa_token) = 0;
 };
 
 /// The repository for the server of `config`, sending through `client`.

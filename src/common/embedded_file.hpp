@@ -14,7 +14,7 @@ struct EmbeddedFile {
   std::size_t size;
 
   /// The content as text (the bytes unchanged).
-  std::string_view text() const { return {reinterpret_cast<const char*>(data), size}; }
+  std::string_view Text() const { return {reinterpret_cast<const char*>(data), size}; }
   /// The content as a NUL-terminated C string.
   const char* c_str() const { return reinterpret_cast<const char*>(data); }
 };

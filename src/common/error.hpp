@@ -32,7 +32,7 @@ class Error {
 
   /// True when this value holds an error.
   explicit operator bool() const { return failed_; }
-  bool ok() const { return !failed_; }
+  bool Ok() const { return !failed_; }
 
   /// The error's text, as the user sees it.
   const std::string& Message() const { return message_; }

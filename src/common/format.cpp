@@ -62,10 +62,10 @@ std::string BadVerb(char verb, const FormatArg& arg) {
   std::string out = "%!";
   out += verb;
   out += '(';
-  if (arg.kind() == FormatArg::Kind::kNil) {
+  if (arg.ArgKind() == FormatArg::Kind::kNil) {
     out += "<nil>";
   } else {
-    out += arg.type_name();
+    out += arg.TypeName();
     out += '=';
     out += DefaultText(arg);
   }
@@ -74,7 +74,7 @@ std::string BadVerb(char verb, const FormatArg& arg) {
 }
 
 bool IsInteger(const FormatArg& arg) {
-  return arg.kind() == FormatArg::Kind::kSigned || arg.kind() == FormatArg::Kind::kUnsigned;
+  return arg.ArgKind() == FormatArg::Kind::kSigned || arg.ArgKind() == FormatArg::Kind::kUnsigned;
 }
 
 std::string FormatOne(char verb, const FormatArg& arg) {
@@ -83,19 +83,19 @@ std::string FormatOne(char verb, const FormatArg& arg) {
     case 'v':
       return DefaultText(arg);
     case 'T':
-      return arg.type_name();
+      return arg.TypeName();
     case 's':
-      if (arg.kind() == Kind::kString || arg.kind() == Kind::kError) return arg.text();
+      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError) return arg.Text();
       return BadVerb(verb, arg);
     case 'd':
       if (IsInteger(arg)) return DefaultText(arg);
       return BadVerb(verb, arg);
     case 'q':
-      if (arg.kind() == Kind::kString || arg.kind() == Kind::kError) return Quote(arg.text());
+      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError) return Quote(arg.Text());
       if (IsInteger(arg)) {
         // An integer is quoted as the character it codes, as Go does.
-        const uint64_t v = arg.kind() == Kind::kSigned ? static_cast<uint64_t>(arg.as_signed())
-                                                       : arg.as_unsigned();
+        const uint64_t v = arg.ArgKind() == Kind::kSigned ? static_cast<uint64_t>(arg.AsSigned())
+                                                       : arg.AsUnsigned();
         std::string out = "'";
         char32_t cp = (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(v);
         AppendQuotedRune(out, cp, '\'');
@@ -182,20 +182,20 @@ std::string Quote(std::string_view text) {
 
 std::string DefaultText(const FormatArg& arg) {
   using Kind = FormatArg::Kind;
-  switch (arg.kind()) {
+  switch (arg.ArgKind()) {
     case Kind::kNil:
       return "<nil>";
     case Kind::kString:
     case Kind::kError:
-      return arg.text();
+      return arg.Text();
     case Kind::kSigned:
-      return std::to_string(arg.as_signed());
+      return std::to_string(arg.AsSigned());
     case Kind::kUnsigned:
-      return std::to_string(arg.as_unsigned());
+      return std::to_string(arg.AsUnsigned());
     case Kind::kFloat:
-      return ShortestFloat(arg.as_float(), arg.is_single_precision());
+      return ShortestFloat(arg.AsFloat(), arg.IsSinglePrecision());
     case Kind::kBool:
-      return arg.as_signed() ? "true" : "false";
+      return arg.AsSigned() ? "true" : "false";
   }
   return {};
 }
@@ -254,11 +254,11 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
     for (bool first = true; next != args.end(); ++next, first = false) {
       if (!first) out += ", ";
       // A nil has no type to name.
-      if (next->kind() == FormatArg::Kind::kNil) {
+      if (next->ArgKind() == FormatArg::Kind::kNil) {
         out += "<nil>";
         continue;
       }
-      out += next->type_name();
+      out += next->TypeName();
       out += '=';
       out += DefaultText(*next);
     }

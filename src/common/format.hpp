@@ -36,13 +36,13 @@ class FormatArg {
     return copy;
   }
 
-  Kind kind() const { return kind_; }
-  const std::string& type_name() const { return type_; }
-  const std::string& text() const { return text_; }
-  int64_t as_signed() const { return i_; }
-  uint64_t as_unsigned() const { return u_; }
-  double as_float() const { return f_; }
-  bool is_single_precision() const { return single_; }
+  Kind ArgKind() const { return kind_; }
+  const std::string& TypeName() const { return type_; }
+  const std::string& Text() const { return text_; }
+  int64_t AsSigned() const { return i_; }
+  uint64_t AsUnsigned() const { return u_; }
+  double AsFloat() const { return f_; }
+  bool IsSinglePrecision() const { return single_; }
 
  private:
   Kind kind_;

@@ -53,7 +53,7 @@ class Writer {
   }
 
   /// Why Write returned false.
-  const common::Error& error() const { return error_; }
+  const common::Error& Error() const { return error_; }
 
  private:
   /// A container whose members are being written.
@@ -213,7 +213,7 @@ void AppendFloat(std::string& out, double value) {
 common::Error Write(const Json& value, const Options& options, std::string* out) {
   std::string text;
   Writer writer(options, &text);
-  if (!writer.Write(value)) return writer.error();
+  if (!writer.Write(value)) return writer.Error();
   *out = std::move(text);
   return {};
 }

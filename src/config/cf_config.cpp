@@ -17,24 +17,24 @@ CFConfigData InitialData(config::Persistor& persistor) {
 
 }  // namespace
 
-cfConfig::cfConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError)
-    : store_(persistor, std::move(onError), InitialData(*persistor)) {}
+CFConfigStore::CFConfigStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error)
+    : store_(persistor, std::move(on_error), InitialData(*persistor)) {}
 
 template <typename T>
-T cfConfig::get(T CFConfigData::*field) {
+T CFConfigStore::get(T CFConfigData::*field) {
   return store_.Read([field](const CFConfigData& d) { return d.*field; });
 }
 
 template <typename T>
-void cfConfig::set(T CFConfigData::*field, const T& value) {
+void CFConfigStore::set(T CFConfigData::*field, const T& value) {
   store_.WriteFull([&](CFConfigData& d) { d.*field = value; });
 }
 
-std::string cfConfig::APIEndpoint() { return get(&CFConfigData::Target); }
-std::string cfConfig::APIVersion() { return get(&CFConfigData::APIVersion); }
-std::string cfConfig::AuthenticationEndpoint() { return get(&CFConfigData::AuthorizationEndpoint); }
+std::string CFConfigStore::APIEndpoint() { return get(&CFConfigData::Target); }
+std::string CFConfigStore::APIVersion() { return get(&CFConfigData::APIVersion); }
+std::string CFConfigStore::AuthenticationEndpoint() { return get(&CFConfigData::AuthorizationEndpoint); }
 
-void cfConfig::ClearSession() {
+void CFConfigStore::ClearSession() {
   store_.WriteFull([](CFConfigData& d) {
     d.AccessToken.clear();
     d.RefreshToken.clear();
@@ -43,68 +43,68 @@ void cfConfig::ClearSession() {
   });
 }
 
-config::OrganizationFields cfConfig::CurrentOrganization() {
+config::OrganizationFields CFConfigStore::CurrentOrganization() {
   return get(&CFConfigData::OrganizationFields);
 }
-config::SpaceFields cfConfig::CurrentSpace() { return get(&CFConfigData::SpaceFields); }
-std::string cfConfig::DopplerEndpoint() { return get(&CFConfigData::DopplerEndpoint); }
+config::SpaceFields CFConfigStore::CurrentSpace() { return get(&CFConfigData::SpaceFields); }
+std::string CFConfigStore::DopplerEndpoint() { return get(&CFConfigData::DopplerEndpoint); }
 
-bool cfConfig::HasAPIEndpoint() {
+bool CFConfigStore::HasAPIEndpoint() {
   return store_.Read(
       [](const CFConfigData& d) { return !d.APIVersion.empty() && !d.Target.empty(); });
 }
-bool cfConfig::HasTargetedOrganization() {
+bool CFConfigStore::HasTargetedOrganization() {
   const auto org = CurrentOrganization();
   return !org.GUID.empty() && !org.Name.empty();
 }
-bool cfConfig::HasTargetedSpace() {
+bool CFConfigStore::HasTargetedSpace() {
   const auto space = CurrentSpace();
   return !space.GUID.empty() && !space.Name.empty();
 }
-bool cfConfig::IsLoggedIn() { return !UAAToken().empty(); }
+bool CFConfigStore::IsLoggedIn() { return !UAAToken().empty(); }
 
-std::string cfConfig::LoggregatorEndpoint() { return get(&CFConfigData::LoggregatorEndpoint); }
-std::string cfConfig::MinCFCLIVersion() { return get(&CFConfigData::MinCLIVersion); }
-std::string cfConfig::MinRecommendedCFCLIVersion() {
+std::string CFConfigStore::LoggregatorEndpoint() { return get(&CFConfigData::LoggregatorEndpoint); }
+std::string CFConfigStore::MinCFCLIVersion() { return get(&CFConfigData::MinCLIVersion); }
+std::string CFConfigStore::MinRecommendedCFCLIVersion() {
   return get(&CFConfigData::MinRecommendedCLIVersion);
 }
-std::string cfConfig::RoutingAPIEndpoint() { return get(&CFConfigData::RoutingAPIEndpoint); }
-std::string cfConfig::SSHOAuthClient() { return get(&CFConfigData::SSHOAuthClient); }
+std::string CFConfigStore::RoutingAPIEndpoint() { return get(&CFConfigData::RoutingAPIEndpoint); }
+std::string CFConfigStore::SSHOAuthClient() { return get(&CFConfigData::SSHOAuthClient); }
 
-void cfConfig::SetAPIEndpoint(const std::string& v) { set(&CFConfigData::Target, v); }
-void cfConfig::SetAPIVersion(const std::string& v) { set(&CFConfigData::APIVersion, v); }
-void cfConfig::SetAuthenticationEndpoint(const std::string& v) {
+void CFConfigStore::SetAPIEndpoint(const std::string& v) { set(&CFConfigData::Target, v); }
+void CFConfigStore::SetAPIVersion(const std::string& v) { set(&CFConfigData::APIVersion, v); }
+void CFConfigStore::SetAuthenticationEndpoint(const std::string& v) {
   set(&CFConfigData::AuthorizationEndpoint, v);
 }
-void cfConfig::SetDopplerEndpoint(const std::string& v) { set(&CFConfigData::DopplerEndpoint, v); }
-void cfConfig::SetLoggregatorEndpoint(const std::string& v) {
+void CFConfigStore::SetDopplerEndpoint(const std::string& v) { set(&CFConfigData::DopplerEndpoint, v); }
+void CFConfigStore::SetLoggregatorEndpoint(const std::string& v) {
   set(&CFConfigData::LoggregatorEndpoint, v);
 }
-void cfConfig::SetMinCFCLIVersion(const std::string& v) { set(&CFConfigData::MinCLIVersion, v); }
-void cfConfig::SetMinRecommendedCFCLIVersion(const std::string& v) {
+void CFConfigStore::SetMinCFCLIVersion(const std::string& v) { set(&CFConfigData::MinCLIVersion, v); }
+void CFConfigStore::SetMinRecommendedCFCLIVersion(const std::string& v) {
   set(&CFConfigData::MinRecommendedCLIVersion, v);
 }
-void cfConfig::SetOrganization(const config::OrganizationFields& v) {
+void CFConfigStore::SetOrganization(const config::OrganizationFields& v) {
   set(&CFConfigData::OrganizationFields, v);
 }
-void cfConfig::SetRoutingAPIEndpoint(const std::string& v) {
+void CFConfigStore::SetRoutingAPIEndpoint(const std::string& v) {
   set(&CFConfigData::RoutingAPIEndpoint, v);
 }
-void cfConfig::SetSSHOAuthClient(const std::string& v) { set(&CFConfigData::SSHOAuthClient, v); }
-void cfConfig::SetSpace(const config::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
-void cfConfig::SetUAAEndpoint(const std::string& v) { set(&CFConfigData::UaaEndpoint, v); }
-void cfConfig::SetUAARefreshToken(const std::string& token) {
+void CFConfigStore::SetSSHOAuthClient(const std::string& v) { set(&CFConfigData::SSHOAuthClient, v); }
+void CFConfigStore::SetSpace(const config::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
+void CFConfigStore::SetUAAEndpoint(const std::string& v) { set(&CFConfigData::UaaEndpoint, v); }
+void CFConfigStore::SetUAARefreshToken(const std::string& token) {
   store_.WriteRaw(&CFConfigData::RefreshToken, "RefreshToken", token);
 }
-void cfConfig::SetUAAToken(const std::string& token) {
+void CFConfigStore::SetUAAToken(const std::string& token) {
   store_.WriteRaw(&CFConfigData::AccessToken, "AccessToken", token);
 }
 
-std::string cfConfig::UAAEndpoint() { return get(&CFConfigData::UaaEndpoint); }
-std::string cfConfig::UAARefreshToken() { return get(&CFConfigData::RefreshToken); }
-std::string cfConfig::UAAToken() { return get(&CFConfigData::AccessToken); }
+std::string CFConfigStore::UAAEndpoint() { return get(&CFConfigData::UaaEndpoint); }
+std::string CFConfigStore::UAARefreshToken() { return get(&CFConfigData::RefreshToken); }
+std::string CFConfigStore::UAAToken() { return get(&CFConfigData::AccessToken); }
 
-void cfConfig::UnsetAPI() {
+void CFConfigStore::UnsetAPI() {
   store_.WriteFull([](CFConfigData& d) {
     d.APIVersion.clear();
     d.Target.clear();
@@ -116,23 +116,23 @@ void cfConfig::UnsetAPI() {
   });
 }
 
-std::string cfConfig::UserEmail() {
+std::string CFConfigStore::UserEmail() {
   return store_.Read([](const CFConfigData& d) { return NewUAATokenInfo(d.AccessToken).Email; });
 }
-std::string cfConfig::UserGUID() {
+std::string CFConfigStore::UserGUID() {
   return store_.Read([](const CFConfigData& d) { return NewUAATokenInfo(d.AccessToken).UserGUID; });
 }
-std::string cfConfig::Username() {
+std::string CFConfigStore::Username() {
   return store_.Read([](const CFConfigData& d) { return NewUAATokenInfo(d.AccessToken).Username; });
 }
 
-void cfConfig::SetSSLDisabled(bool v) { set(&CFConfigData::SSLDisabled, v); }
-void cfConfig::SetTrace(const std::string& v) { set(&CFConfigData::Trace, v); }
-void cfConfig::SetColorEnabled(const std::string& v) { set(&CFConfigData::ColorEnabled, v); }
-void cfConfig::SetLocale(const std::string& v) { set(&CFConfigData::Locale, v); }
-bool cfConfig::IsSSLDisabled() { return get(&CFConfigData::SSLDisabled); }
-std::string cfConfig::Trace() { return get(&CFConfigData::Trace); }
-std::string cfConfig::ColorEnabled() { return get(&CFConfigData::ColorEnabled); }
-std::string cfConfig::Locale() { return get(&CFConfigData::Locale); }
+void CFConfigStore::SetSSLDisabled(bool v) { set(&CFConfigData::SSLDisabled, v); }
+void CFConfigStore::SetTrace(const std::string& v) { set(&CFConfigData::Trace, v); }
+void CFConfigStore::SetColorEnabled(const std::string& v) { set(&CFConfigData::ColorEnabled, v); }
+void CFConfigStore::SetLocale(const std::string& v) { set(&CFConfigData::Locale, v); }
+bool CFConfigStore::IsSSLDisabled() { return get(&CFConfigData::SSLDisabled); }
+std::string CFConfigStore::Trace() { return get(&CFConfigData::Trace); }
+std::string CFConfigStore::ColorEnabled() { return get(&CFConfigData::ColorEnabled); }
+std::string CFConfigStore::Locale() { return get(&CFConfigData::Locale); }
 
 }  // namespace config

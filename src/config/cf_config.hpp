@@ -12,11 +12,11 @@ namespace config {
 
 /// The Cloud Foundry configuration store: loaded once on first use, saved
 /// after every change, files of another format version read as empty.
-class cfConfig : public CFConfig {
+class CFConfigStore : public CFConfig {
  public:
   /// A store over `persistor`. Asks only whether the file exists: a missing
   /// file starts with the community plug-in repository.
-  cfConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError);
+  CFConfigStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error);
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
@@ -72,7 +72,7 @@ class cfConfig : public CFConfig {
   template <typename T>
   void set(T CFConfigData::*field, const T& value);
 
-  lockedStore<CFConfigData> store_;
+  LockedStore<CFConfigData> store_;
 };
 
 }  // namespace config

@@ -17,8 +17,8 @@ const config::OrganizationFields kOrg{
 class CFConfigDiskTest : public TempDirTest {
  protected:
   std::string Path() const { return root_ + "/.nimbra/.cf/config.json"; }
-  std::shared_ptr<cfConfig> Store() {
-    return std::make_shared<cfConfig>(std::make_shared<DiskPersistor>(Path()), errors_.Handler());
+  std::shared_ptr<CFConfigStore> Store() {
+    return std::make_shared<CFConfigStore>(std::make_shared<DiskPersistor>(Path()), errors_.Handler());
   }
   void Seed(const std::string& content) {
     std::filesystem::create_directories(root_ + "/.nimbra/.cf");
@@ -101,7 +101,7 @@ TEST_F(CFConfigDiskTest, TokenSavesKeepUnknownKeys) {
 
 TEST(CFConfig, SettersAndResets) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  cfConfig store(persistor, nullptr);
+  CFConfigStore store(persistor, nullptr);
   store.SetAPIEndpoint("https://api");
   EXPECT_FALSE(store.HasAPIEndpoint());  // no API version yet
   store.SetAPIVersion("3.1");
@@ -163,7 +163,7 @@ TEST(CFConfig, UserFactsComeFromTheUAAToken) {
   // {"user_name":"u1","email":"u@cf","user_id":"guid-1"}
   persistor->content =
       R"({"ConfigVersion":3,"AccessToken":"bearer h.eyJ1c2VyX25hbWUiOiJ1MSIsImVtYWlsIjoidUBjZiIsInVzZXJfaWQiOiJndWlkLTEifQ.s"})";
-  cfConfig store(persistor, nullptr);
+  CFConfigStore store(persistor, nullptr);
   EXPECT_EQ(store.Username(), "u1");
   EXPECT_EQ(store.UserEmail(), "u@cf");
   EXPECT_EQ(store.UserGUID(), "guid-1");
@@ -171,7 +171,7 @@ TEST(CFConfig, UserFactsComeFromTheUAAToken) {
 
 TEST(CFConfig, CreationOnlyAsksWhetherTheFileExists) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  cfConfig store(persistor, nullptr);
+  CFConfigStore store(persistor, nullptr);
   EXPECT_EQ(persistor->loads + persistor->saves, 0);
 }
 

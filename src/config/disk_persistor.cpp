@@ -93,24 +93,24 @@ common::Result<std::string> KeepCopy(const std::string& path, const std::string&
 
 }  // namespace
 
-DiskPersistor::DiskPersistor(std::string filePath)
-    : filePath_(std::move(filePath)),
+DiskPersistor::DiskPersistor(std::string file_path)
+    : file_path_(std::move(file_path)),
       // Long enough for the host to finish writing a small file in place.
       pause_([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }) {}
 
-bool DiskPersistor::Exists() { return common::FileExists(filePath_); }
+bool DiskPersistor::Exists() { return common::FileExists(file_path_); }
 
 common::Error DiskPersistor::Load(DataInterface& data) {
-  if (auto err = MakeDirs(common::Dir(filePath_), 0700)) {
+  if (auto err = MakeDirs(common::Dir(file_path_), 0700)) {
     if (err.Kind() == common::ErrorKind::kPermissionDenied) return err;
     return Save(data);
   }
-  auto bytes = common::ReadRegularFile(filePath_);
+  auto bytes = common::ReadRegularFile(file_path_);
   // The host writes its files in place: an empty file may be one it has
   // just cut and not yet written.
   if (!bytes.err && bytes.value.empty()) {
     pause_();
-    bytes = common::ReadRegularFile(filePath_);
+    bytes = common::ReadRegularFile(file_path_);
   }
   if (bytes.err) {
     // Only a missing file is made anew; one that cannot be read (no
@@ -123,11 +123,11 @@ common::Error DiskPersistor::Load(DataInterface& data) {
   // that cannot be kept is not replaced. The decoder's reason stays unsaid:
   // it may quote the file, and the file holds the user's tokens.
   if (!bytes.value.empty()) {
-    auto copy = KeepCopy(filePath_, bytes.value);
+    auto copy = KeepCopy(file_path_, bytes.value);
     if (copy.err) return copy.err;
     std::fflush(stdout);
     std::fprintf(stderr, "%s could not be decoded and was reset; its content was kept in %s\n",
-                 filePath_.c_str(), copy.value.c_str());
+                 file_path_.c_str(), copy.value.c_str());
   }
   return Save(data);
 }
@@ -135,7 +135,7 @@ common::Error DiskPersistor::Load(DataInterface& data) {
 common::Error DiskPersistor::Save(DataInterface& data) {
   auto bytes = data.Marshal();
   if (bytes.err) return bytes.err;
-  return common::ReplaceFile(filePath_, bytes.value);
+  return common::ReplaceFile(file_path_, bytes.value);
 }
 
 }  // namespace config

@@ -9,8 +9,8 @@ namespace config {
 /// A Persistor on one JSON file. It keeps no open file and no content.
 class DiskPersistor : public Persistor {
  public:
-  /// A persistor for the file at `filePath`.
-  explicit DiskPersistor(std::string filePath);
+  /// A persistor for the file at `file_path`.
+  explicit DiskPersistor(std::string file_path);
 
   /// Whether anything exists at the path (a directory counts).
   bool Exists() override;
@@ -30,13 +30,13 @@ class DiskPersistor : public Persistor {
   common::Error Save(DataInterface& data) override;
 
   /// The file's path.
-  const std::string& FilePath() const { return filePath_; }
+  const std::string& FilePath() const { return file_path_; }
 
   /// Replaces the short sleep between the two reads of an empty file.
   void SetPauseBeforeRereading(std::function<void()> pause) { pause_ = std::move(pause); }
 
  private:
-  std::string filePath_;
+  std::string file_path_;
   std::function<void()> pause_;
 };
 

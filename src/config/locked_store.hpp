@@ -14,11 +14,11 @@ namespace config {
 /// use; reads under a shared lock; changes under the exclusive lock, each
 /// followed by a save. Failures go to the error handler, never to the caller.
 template <typename Data>
-class lockedStore {
+class LockedStore {
  public:
   /// A store over `persistor`, starting from `data`; reads nothing.
-  lockedStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError, Data data)
-      : data_(std::move(data)), persistor_(std::move(persistor)), onError_(std::move(onError)) {}
+  LockedStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error, Data data)
+      : data_(std::move(data)), persistor_(std::move(persistor)), on_error_(std::move(on_error)) {}
 
   /// The result of `read` on the loaded record.
   template <typename F>
@@ -51,18 +51,18 @@ class lockedStore {
   // Runs under whichever lock the first operation holds; concurrent first
   // accesses wait in call_once until the single load is done.
   void init() {
-    std::call_once(initOnce_, [this] { report(persistor_->Load(data_)); });
+    std::call_once(init_once_, [this] { report(persistor_->Load(data_)); });
   }
 
   void report(const common::Error& err) {
-    if (err && onError_) onError_(err);
+    if (err && on_error_) on_error_(err);
   }
 
   Data data_;
   std::shared_ptr<config::Persistor> persistor_;
-  std::once_flag initOnce_;
+  std::once_flag init_once_;
   std::shared_mutex lock_;
-  ErrorHandler onError_;
+  ErrorHandler on_error_;
 };
 
 }  // namespace config

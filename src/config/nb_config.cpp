@@ -8,16 +8,16 @@
 
 namespace config {
 
-nbConfig::nbConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError)
-    : store_(std::move(persistor), std::move(onError), NBConfigData()) {}
+NBConfigStore::NBConfigStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error)
+    : store_(std::move(persistor), std::move(on_error), NBConfigData()) {}
 
 template <typename T>
-T nbConfig::get(T NBConfigData::*field) {
+T NBConfigStore::get(T NBConfigData::*field) {
   return store_.Read([field](const NBConfigData& d) { return d.*field; });
 }
 
 template <typename F>
-void nbConfig::fullSave(F&& change) {
+void NBConfigStore::FullSave(F&& change) {
   store_.WriteFull([&](NBConfigData& d) {
     change(d);
     d.SDKVersion = config::Version.String();
@@ -25,51 +25,51 @@ void nbConfig::fullSave(F&& change) {
 }
 
 template <typename T>
-void nbConfig::set(T NBConfigData::*field, const T& value) {
-  fullSave([&](NBConfigData& d) { d.*field = value; });
+void NBConfigStore::set(T NBConfigData::*field, const T& value) {
+  FullSave([&](NBConfigData& d) { d.*field = value; });
 }
 
-std::string nbConfig::APIEndpoint() { return get(&NBConfigData::APIEndpoint); }
-bool nbConfig::HasAPIEndpoint() { return !APIEndpoint().empty(); }
-std::string nbConfig::ConsoleEndpoint() { return get(&NBConfigData::ConsoleEndpoint); }
+std::string NBConfigStore::APIEndpoint() { return get(&NBConfigData::APIEndpoint); }
+bool NBConfigStore::HasAPIEndpoint() { return !APIEndpoint().empty(); }
+std::string NBConfigStore::ConsoleEndpoint() { return get(&NBConfigData::ConsoleEndpoint); }
 
-config::Region nbConfig::CurrentRegion() {
+config::Region NBConfigStore::CurrentRegion() {
   return store_.Read([](const NBConfigData& d) {
     return config::Region{d.RegionID, d.Region, d.RegionType};
   });
 }
 
-std::string nbConfig::IAMEndpoint() { return get(&NBConfigData::IAMEndpoint); }
-std::string nbConfig::IAMToken() { return get(&NBConfigData::IAMToken); }
-std::string nbConfig::IAMRefreshToken() { return get(&NBConfigData::IAMRefreshToken); }
-bool nbConfig::IsLoggedIn() { return !IAMToken().empty(); }
+std::string NBConfigStore::IAMEndpoint() { return get(&NBConfigData::IAMEndpoint); }
+std::string NBConfigStore::IAMToken() { return get(&NBConfigData::IAMToken); }
+std::string NBConfigStore::IAMRefreshToken() { return get(&NBConfigData::IAMRefreshToken); }
+bool NBConfigStore::IsLoggedIn() { return !IAMToken().empty(); }
 
-std::string nbConfig::UserEmail() {
+std::string NBConfigStore::UserEmail() {
   return store_.Read([](const NBConfigData& d) { return NewIAMTokenInfo(d.IAMToken).UserEmail; });
 }
-std::string nbConfig::IAMID() {
+std::string NBConfigStore::IAMID() {
   return store_.Read([](const NBConfigData& d) { return NewIAMTokenInfo(d.IAMToken).IAMID; });
 }
-std::string nbConfig::IMSAccountID() {
+std::string NBConfigStore::IMSAccountID() {
   return store_.Read(
       [](const NBConfigData& d) { return NewIAMTokenInfo(d.IAMToken).Accounts.IMSAccountID; });
 }
 
-config::Account nbConfig::CurrentAccount() { return get(&NBConfigData::Account); }
-bool nbConfig::HasTargetedAccount() { return !CurrentAccount().GUID.empty(); }
-config::ResourceGroup nbConfig::CurrentResourceGroup() { return get(&NBConfigData::ResourceGroup); }
-bool nbConfig::HasTargetedResourceGroup() {
+config::Account NBConfigStore::CurrentAccount() { return get(&NBConfigData::Account); }
+bool NBConfigStore::HasTargetedAccount() { return !CurrentAccount().GUID.empty(); }
+config::ResourceGroup NBConfigStore::CurrentResourceGroup() { return get(&NBConfigData::ResourceGroup); }
+bool NBConfigStore::HasTargetedResourceGroup() {
   const auto group = CurrentResourceGroup();
   return !group.GUID.empty() && !group.Name.empty();
 }
 
-std::vector<config::PluginRepo> nbConfig::PluginRepos() {
+std::vector<config::PluginRepo> NBConfigStore::PluginRepos() {
   return store_.Read([](const NBConfigData& d) {
     return d.PluginRepos.value_or(std::vector<config::PluginRepo>{});
   });
 }
 
-std::pair<config::PluginRepo, bool> nbConfig::PluginRepo(const std::string& name) {
+std::pair<config::PluginRepo, bool> NBConfigStore::PluginRepo(const std::string& name) {
   return store_.Read([&](const NBConfigData& d) -> std::pair<config::PluginRepo, bool> {
     if (d.PluginRepos) {
       for (const auto& repo : *d.PluginRepos) {
@@ -80,49 +80,49 @@ std::pair<config::PluginRepo, bool> nbConfig::PluginRepo(const std::string& name
   });
 }
 
-bool nbConfig::IsSSLDisabled() { return get(&NBConfigData::SSLDisabled); }
-std::string nbConfig::Locale() { return get(&NBConfigData::Locale); }
-std::string nbConfig::Trace() { return get(&NBConfigData::Trace); }
-std::string nbConfig::ColorEnabled() { return get(&NBConfigData::ColorEnabled); }
-int64_t nbConfig::HTTPTimeout() { return get(&NBConfigData::HTTPTimeout); }
-std::string nbConfig::CLIInfoEndpoint() { return get(&NBConfigData::CLIInfoEndpoint); }
-bool nbConfig::CheckCLIVersionDisabled() { return get(&NBConfigData::CheckCLIVersionDisabled); }
-bool nbConfig::UsageStatsDisabled() { return get(&NBConfigData::UsageStatsDisabled); }
-std::string nbConfig::SDKVersion() { return get(&NBConfigData::SDKVersion); }
+bool NBConfigStore::IsSSLDisabled() { return get(&NBConfigData::SSLDisabled); }
+std::string NBConfigStore::Locale() { return get(&NBConfigData::Locale); }
+std::string NBConfigStore::Trace() { return get(&NBConfigData::Trace); }
+std::string NBConfigStore::ColorEnabled() { return get(&NBConfigData::ColorEnabled); }
+int64_t NBConfigStore::HTTPTimeout() { return get(&NBConfigData::HTTPTimeout); }
+std::string NBConfigStore::CLIInfoEndpoint() { return get(&NBConfigData::CLIInfoEndpoint); }
+bool NBConfigStore::CheckCLIVersionDisabled() { return get(&NBConfigData::CheckCLIVersionDisabled); }
+bool NBConfigStore::UsageStatsDisabled() { return get(&NBConfigData::UsageStatsDisabled); }
+std::string NBConfigStore::SDKVersion() { return get(&NBConfigData::SDKVersion); }
 
-void nbConfig::SetAPIEndpoint(const std::string& v) { set(&NBConfigData::APIEndpoint, v); }
-void nbConfig::SetConsoleEndpoint(const std::string& v) { set(&NBConfigData::ConsoleEndpoint, v); }
+void NBConfigStore::SetAPIEndpoint(const std::string& v) { set(&NBConfigData::APIEndpoint, v); }
+void NBConfigStore::SetConsoleEndpoint(const std::string& v) { set(&NBConfigData::ConsoleEndpoint, v); }
 
-void nbConfig::SetRegion(const config::Region& region) {
-  fullSave([&](NBConfigData& d) {
+void NBConfigStore::SetRegion(const config::Region& region) {
+  FullSave([&](NBConfigData& d) {
     d.RegionID = region.ID;
     d.Region = region.Name;
     d.RegionType = region.Type;
   });
 }
 
-void nbConfig::SetIAMEndpoint(const std::string& v) { set(&NBConfigData::IAMEndpoint, v); }
-void nbConfig::SetIAMToken(const std::string& token) {
+void NBConfigStore::SetIAMEndpoint(const std::string& v) { set(&NBConfigData::IAMEndpoint, v); }
+void NBConfigStore::SetIAMToken(const std::string& token) {
   store_.WriteRaw(&NBConfigData::IAMToken, "IAMToken", token);
 }
-void nbConfig::SetIAMRefreshToken(const std::string& token) {
+void NBConfigStore::SetIAMRefreshToken(const std::string& token) {
   store_.WriteRaw(&NBConfigData::IAMRefreshToken, "IAMRefreshToken", token);
 }
-void nbConfig::SetAccount(const config::Account& v) { set(&NBConfigData::Account, v); }
-void nbConfig::SetResourceGroup(const config::ResourceGroup& v) {
+void NBConfigStore::SetAccount(const config::Account& v) { set(&NBConfigData::Account, v); }
+void NBConfigStore::SetResourceGroup(const config::ResourceGroup& v) {
   set(&NBConfigData::ResourceGroup, v);
 }
 
-void nbConfig::SetPluginRepo(const config::PluginRepo& repo) {
-  fullSave([&](NBConfigData& d) {
+void NBConfigStore::SetPluginRepo(const config::PluginRepo& repo) {
+  FullSave([&](NBConfigData& d) {
     if (!d.PluginRepos) d.PluginRepos.emplace();
     d.PluginRepos->push_back(repo);
   });
 }
 
-void nbConfig::UnsetPluginRepo(const std::string& name) {
+void NBConfigStore::UnsetPluginRepo(const std::string& name) {
   const std::string wanted = common::ToLower(name);
-  fullSave([&](NBConfigData& d) {
+  FullSave([&](NBConfigData& d) {
     if (!d.PluginRepos) return;
     auto& repos = *d.PluginRepos;
     const auto it = std::find_if(repos.begin(), repos.end(), [&](const config::PluginRepo& r) {
@@ -132,19 +132,19 @@ void nbConfig::UnsetPluginRepo(const std::string& name) {
   });
 }
 
-void nbConfig::SetSSLDisabled(bool v) { set(&NBConfigData::SSLDisabled, v); }
-void nbConfig::SetHTTPTimeout(int64_t v) { set(&NBConfigData::HTTPTimeout, v); }
-void nbConfig::SetCheckCLIVersionDisabled(bool v) {
+void NBConfigStore::SetSSLDisabled(bool v) { set(&NBConfigData::SSLDisabled, v); }
+void NBConfigStore::SetHTTPTimeout(int64_t v) { set(&NBConfigData::HTTPTimeout, v); }
+void NBConfigStore::SetCheckCLIVersionDisabled(bool v) {
   set(&NBConfigData::CheckCLIVersionDisabled, v);
 }
-void nbConfig::SetCLIInfoEndpoint(const std::string& v) { set(&NBConfigData::CLIInfoEndpoint, v); }
-void nbConfig::SetUsageStatsDisabled(bool v) { set(&NBConfigData::UsageStatsDisabled, v); }
-void nbConfig::SetColorEnabled(const std::string& v) { set(&NBConfigData::ColorEnabled, v); }
-void nbConfig::SetLocale(const std::string& v) { set(&NBConfigData::Locale, v); }
-void nbConfig::SetTrace(const std::string& v) { set(&NBConfigData::Trace, v); }
+void NBConfigStore::SetCLIInfoEndpoint(const std::string& v) { set(&NBConfigData::CLIInfoEndpoint, v); }
+void NBConfigStore::SetUsageStatsDisabled(bool v) { set(&NBConfigData::UsageStatsDisabled, v); }
+void NBConfigStore::SetColorEnabled(const std::string& v) { set(&NBConfigData::ColorEnabled, v); }
+void NBConfigStore::SetLocale(const std::string& v) { set(&NBConfigData::Locale, v); }
+void NBConfigStore::SetTrace(const std::string& v) { set(&NBConfigData::Trace, v); }
 
-void nbConfig::ClearSession() {
-  fullSave([](NBConfigData& d) {
+void NBConfigStore::ClearSession() {
+  FullSave([](NBConfigData& d) {
     d.IAMToken.clear();
     d.IAMRefreshToken.clear();
     d.Account = {};
@@ -152,8 +152,8 @@ void nbConfig::ClearSession() {
   });
 }
 
-void nbConfig::UnsetAPI() {
-  fullSave([](NBConfigData& d) {
+void NBConfigStore::UnsetAPI() {
+  FullSave([](NBConfigData& d) {
     d.APIEndpoint.clear();
     d.Region.clear();
     d.RegionID.clear();

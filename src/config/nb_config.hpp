@@ -19,10 +19,10 @@ namespace config {
 /// The core configuration store. Every change saves the whole file and stamps
 /// the framework version, except the two token setters, which save the file
 /// as last read with only the token replaced (keys unknown here survive them).
-class nbConfig {
+class NBConfigStore {
  public:
   /// A store over `persistor`; nothing is read until the first operation.
-  nbConfig(std::shared_ptr<config::Persistor> persistor, ErrorHandler onError);
+  NBConfigStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error);
 
   std::string APIEndpoint();
   bool HasAPIEndpoint();
@@ -86,11 +86,11 @@ class nbConfig {
   template <typename T>
   T get(T NBConfigData::*field);
   template <typename F>
-  void fullSave(F&& change);
+  void FullSave(F&& change);
   template <typename T>
   void set(T NBConfigData::*field, const T& value);
 
-  lockedStore<NBConfigData> store_;
+  LockedStore<NBConfigData> store_;
 };
 
 }  // namespace config

@@ -14,7 +14,7 @@ using namespace config::testing;
 class NBConfigDiskTest : public TempDirTest {
  protected:
   std::string Path() const { return root_ + "/.nimbra/config.json"; }
-  nbConfig Store() { return nbConfig(std::make_shared<DiskPersistor>(Path()), errors_.Handler()); }
+  NBConfigStore Store() { return NBConfigStore(std::make_shared<DiskPersistor>(Path()), errors_.Handler()); }
 
   Errors errors_;
 };
@@ -121,7 +121,7 @@ TEST_F(NBConfigDiskTest, ADirectoryInPlaceOfTheFileIsReported) {
 
 TEST(NBConfig, CreationTouchesNothingAndTheFileIsLoadedOnce) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
   EXPECT_EQ(persistor->loads + persistor->saves, 0);
   store.APIEndpoint();
   store.SetTrace("true");
@@ -136,7 +136,7 @@ TEST(NBConfig, LoadAndSaveFailuresGoToTheHandler) {
   persistor->load_error =
       common::Error("open x: permission denied", common::ErrorKind::kPermissionDenied);
   Errors errors;
-  nbConfig store(persistor, errors.Handler());
+  NBConfigStore store(persistor, errors.Handler());
   EXPECT_EQ(store.Locale(), "");  // defaults after a failed load
   EXPECT_EQ(persistor->saves, 0);
   EXPECT_EQ(errors.messages, std::vector<std::string>{"open x: permission denied"});
@@ -152,7 +152,7 @@ TEST(NBConfig, LoadAndSaveFailuresGoToTheHandler) {
 
 TEST(NBConfig, ReadsAndWritesOfTheRecords) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
 
   store.SetRegion({"kestrix:yp:us-south", "us-south", "public"});
   EXPECT_EQ(store.CurrentRegion(), (config::Region{"kestrix:yp:us-south", "us-south", "public"}));
@@ -208,7 +208,7 @@ TEST(NBConfig, ReadsAndWritesOfTheRecords) {
 
 TEST(NBConfig, ClearSessionWithoutAFileWritesIt) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
   store.ClearSession();
   ASSERT_TRUE(persistor->content);
   EXPECT_NE(persistor->content->find(R"("SDKVersion": "0.1.1")"), std::string::npos);
@@ -216,7 +216,7 @@ TEST(NBConfig, ClearSessionWithoutAFileWritesIt) {
 
 TEST(NBConfig, PluginRepositories) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
   store.SetPluginRepo({"CF-Community", "https://one"});
   store.SetPluginRepo({"Other", "https://other"});
   store.SetPluginRepo({"cf-community", "https://two"});
@@ -245,7 +245,7 @@ TEST(NBConfig, UserFactsComeFromTheIAMToken) {
   // {"iam_id":"iam-1","email":"a@b.c","account":{"bss":"b","ims":"77"}}
   persistor->content =
       R"({"IAMToken":"Bearer eyJhbGciOiJub25lIn0.eyJpYW1faWQiOiJpYW0tMSIsImVtYWlsIjoiYUBiLmMiLCJhY2NvdW50Ijp7ImJzcyI6ImIiLCJpbXMiOiI3NyJ9fQ.c2ln"})";
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
   EXPECT_EQ(store.UserEmail(), "a@b.c");
   EXPECT_EQ(store.IAMID(), "iam-1");
   EXPECT_EQ(store.IMSAccountID(), "77");

@@ -7,31 +7,31 @@
 
 namespace config {
 
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler errHandler) {
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler err_handler) {
   return NewCoreConfigFromPath(config::CFConfigFilePath(), config::ConfigFilePath(),
-                               std::move(errHandler));
+                               std::move(err_handler));
 }
 
-std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
-                                                  const std::string& nbConfigPath,
-                                                  ErrorHandler errHandler) {
-  return NewCoreConfigFromPersistor(std::make_shared<config::DiskPersistor>(cfConfigPath),
-                                    std::make_shared<config::DiskPersistor>(nbConfigPath),
-                                    std::move(errHandler));
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cf_config_path,
+                                                  const std::string& nb_config_path,
+                                                  ErrorHandler err_handler) {
+  return NewCoreConfigFromPersistor(std::make_shared<config::DiskPersistor>(cf_config_path),
+                                    std::make_shared<config::DiskPersistor>(nb_config_path),
+                                    std::move(err_handler));
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
-    std::shared_ptr<config::Persistor> cfPersistor,
-    std::shared_ptr<config::Persistor> nbPersistor, ErrorHandler errHandler) {
-  auto cf = std::make_shared<cfConfig>(std::move(cfPersistor), errHandler);
-  auto nb = std::make_shared<nbConfig>(std::move(nbPersistor), std::move(errHandler));
-  return std::make_shared<repository>(std::move(nb), std::move(cf));
+    std::shared_ptr<config::Persistor> cf_persistor,
+    std::shared_ptr<config::Persistor> nb_persistor, ErrorHandler err_handler) {
+  auto cf = std::make_shared<CFConfigStore>(std::move(cf_persistor), err_handler);
+  auto nb = std::make_shared<NBConfigStore>(std::move(nb_persistor), std::move(err_handler));
+  return std::make_shared<StoreRepository>(std::move(nb), std::move(cf));
 }
 
-std::shared_ptr<config::CFConfig> repository::CFConfig() { return cfConfig_; }
-bool repository::HasTargetedCF() { return cfConfig_->HasAPIEndpoint(); }
+std::shared_ptr<config::CFConfig> StoreRepository::CFConfig() { return cf_config_; }
+bool StoreRepository::HasTargetedCF() { return cf_config_->HasAPIEndpoint(); }
 
-std::string repository::CloudName() {
+std::string StoreRepository::CloudName() {
   const std::string id = nb_->CurrentRegion().ID;
   if (id.empty()) return {};
   std::vector<std::string> parts;
@@ -49,76 +49,76 @@ std::string repository::CloudName() {
   return {};
 }
 
-std::string repository::CloudType() { return nb_->CurrentRegion().Type; }
+std::string StoreRepository::CloudType() { return nb_->CurrentRegion().Type; }
 
 // The shared settings and resets change the core file first, then the Cloud
 // Foundry file, each under its own lock.
-void repository::SetSSLDisabled(bool v) {
+void StoreRepository::SetSSLDisabled(bool v) {
   nb_->SetSSLDisabled(v);
-  cfConfig_->SetSSLDisabled(v);
+  cf_config_->SetSSLDisabled(v);
 }
-void repository::SetColorEnabled(const std::string& v) {
+void StoreRepository::SetColorEnabled(const std::string& v) {
   nb_->SetColorEnabled(v);
-  cfConfig_->SetColorEnabled(v);
+  cf_config_->SetColorEnabled(v);
 }
-void repository::SetTrace(const std::string& v) {
+void StoreRepository::SetTrace(const std::string& v) {
   nb_->SetTrace(v);
-  cfConfig_->SetTrace(v);
+  cf_config_->SetTrace(v);
 }
-void repository::SetLocale(const std::string& v) {
+void StoreRepository::SetLocale(const std::string& v) {
   nb_->SetLocale(v);
-  cfConfig_->SetLocale(v);
+  cf_config_->SetLocale(v);
 }
-void repository::UnsetAPI() {
+void StoreRepository::UnsetAPI() {
   nb_->UnsetAPI();
-  cfConfig_->UnsetAPI();
+  cf_config_->UnsetAPI();
 }
-void repository::ClearSession() {
+void StoreRepository::ClearSession() {
   nb_->ClearSession();
-  cfConfig_->ClearSession();
+  cf_config_->ClearSession();
 }
 
-std::string repository::APIEndpoint() { return nb_->APIEndpoint(); }
-std::string repository::CLIInfoEndpoint() { return nb_->CLIInfoEndpoint(); }
-bool repository::CheckCLIVersionDisabled() { return nb_->CheckCLIVersionDisabled(); }
-std::string repository::ColorEnabled() { return nb_->ColorEnabled(); }
-std::string repository::ConsoleEndpoint() { return nb_->ConsoleEndpoint(); }
-config::Account repository::CurrentAccount() { return nb_->CurrentAccount(); }
-config::Region repository::CurrentRegion() { return nb_->CurrentRegion(); }
-config::ResourceGroup repository::CurrentResourceGroup() { return nb_->CurrentResourceGroup(); }
-int64_t repository::HTTPTimeout() { return nb_->HTTPTimeout(); }
-bool repository::HasAPIEndpoint() { return nb_->HasAPIEndpoint(); }
-bool repository::HasTargetedAccount() { return nb_->HasTargetedAccount(); }
-bool repository::HasTargetedResourceGroup() { return nb_->HasTargetedResourceGroup(); }
-std::string repository::IAMEndpoint() { return nb_->IAMEndpoint(); }
-std::string repository::IAMID() { return nb_->IAMID(); }
-std::string repository::IAMRefreshToken() { return nb_->IAMRefreshToken(); }
-std::string repository::IAMToken() { return nb_->IAMToken(); }
-std::string repository::IMSAccountID() { return nb_->IMSAccountID(); }
-bool repository::IsLoggedIn() { return nb_->IsLoggedIn(); }
-bool repository::IsSSLDisabled() { return nb_->IsSSLDisabled(); }
-std::string repository::Locale() { return nb_->Locale(); }
-std::pair<config::PluginRepo, bool> repository::PluginRepo(const std::string& name) {
+std::string StoreRepository::APIEndpoint() { return nb_->APIEndpoint(); }
+std::string StoreRepository::CLIInfoEndpoint() { return nb_->CLIInfoEndpoint(); }
+bool StoreRepository::CheckCLIVersionDisabled() { return nb_->CheckCLIVersionDisabled(); }
+std::string StoreRepository::ColorEnabled() { return nb_->ColorEnabled(); }
+std::string StoreRepository::ConsoleEndpoint() { return nb_->ConsoleEndpoint(); }
+config::Account StoreRepository::CurrentAccount() { return nb_->CurrentAccount(); }
+config::Region StoreRepository::CurrentRegion() { return nb_->CurrentRegion(); }
+config::ResourceGroup StoreRepository::CurrentResourceGroup() { return nb_->CurrentResourceGroup(); }
+int64_t StoreRepository::HTTPTimeout() { return nb_->HTTPTimeout(); }
+bool StoreRepository::HasAPIEndpoint() { return nb_->HasAPIEndpoint(); }
+bool StoreRepository::HasTargetedAccount() { return nb_->HasTargetedAccount(); }
+bool StoreRepository::HasTargetedResourceGroup() { return nb_->HasTargetedResourceGroup(); }
+std::string StoreRepository::IAMEndpoint() { return nb_->IAMEndpoint(); }
+std::string StoreRepository::IAMID() { return nb_->IAMID(); }
+std::string StoreRepository::IAMRefreshToken() { return nb_->IAMRefreshToken(); }
+std::string StoreRepository::IAMToken() { return nb_->IAMToken(); }
+std::string StoreRepository::IMSAccountID() { return nb_->IMSAccountID(); }
+bool StoreRepository::IsLoggedIn() { return nb_->IsLoggedIn(); }
+bool StoreRepository::IsSSLDisabled() { return nb_->IsSSLDisabled(); }
+std::string StoreRepository::Locale() { return nb_->Locale(); }
+std::pair<config::PluginRepo, bool> StoreRepository::PluginRepo(const std::string& name) {
   return nb_->PluginRepo(name);
 }
-std::vector<config::PluginRepo> repository::PluginRepos() { return nb_->PluginRepos(); }
-std::string repository::SDKVersion() { return nb_->SDKVersion(); }
-void repository::SetAPIEndpoint(const std::string& v) { nb_->SetAPIEndpoint(v); }
-void repository::SetAccount(const config::Account& v) { nb_->SetAccount(v); }
-void repository::SetCLIInfoEndpoint(const std::string& v) { nb_->SetCLIInfoEndpoint(v); }
-void repository::SetCheckCLIVersionDisabled(bool v) { nb_->SetCheckCLIVersionDisabled(v); }
-void repository::SetConsoleEndpoint(const std::string& v) { nb_->SetConsoleEndpoint(v); }
-void repository::SetHTTPTimeout(int64_t v) { nb_->SetHTTPTimeout(v); }
-void repository::SetIAMEndpoint(const std::string& v) { nb_->SetIAMEndpoint(v); }
-void repository::SetIAMRefreshToken(const std::string& v) { nb_->SetIAMRefreshToken(v); }
-void repository::SetIAMToken(const std::string& v) { nb_->SetIAMToken(v); }
-void repository::SetPluginRepo(const config::PluginRepo& v) { nb_->SetPluginRepo(v); }
-void repository::SetRegion(const config::Region& v) { nb_->SetRegion(v); }
-void repository::SetResourceGroup(const config::ResourceGroup& v) { nb_->SetResourceGroup(v); }
-void repository::SetUsageStatsDisabled(bool v) { nb_->SetUsageStatsDisabled(v); }
-std::string repository::Trace() { return nb_->Trace(); }
-void repository::UnsetPluginRepo(const std::string& name) { nb_->UnsetPluginRepo(name); }
-bool repository::UsageStatsDisabled() { return nb_->UsageStatsDisabled(); }
-std::string repository::UserEmail() { return nb_->UserEmail(); }
+std::vector<config::PluginRepo> StoreRepository::PluginRepos() { return nb_->PluginRepos(); }
+std::string StoreRepository::SDKVersion() { return nb_->SDKVersion(); }
+void StoreRepository::SetAPIEndpoint(const std::string& v) { nb_->SetAPIEndpoint(v); }
+void StoreRepository::SetAccount(const config::Account& v) { nb_->SetAccount(v); }
+void StoreRepository::SetCLIInfoEndpoint(const std::string& v) { nb_->SetCLIInfoEndpoint(v); }
+void StoreRepository::SetCheckCLIVersionDisabled(bool v) { nb_->SetCheckCLIVersionDisabled(v); }
+void StoreRepository::SetConsoleEndpoint(const std::string& v) { nb_->SetConsoleEndpoint(v); }
+void StoreRepository::SetHTTPTimeout(int64_t v) { nb_->SetHTTPTimeout(v); }
+void StoreRepository::SetIAMEndpoint(const std::string& v) { nb_->SetIAMEndpoint(v); }
+void StoreRepository::SetIAMRefreshToken(const std::string& v) { nb_->SetIAMRefreshToken(v); }
+void StoreRepository::SetIAMToken(const std::string& v) { nb_->SetIAMToken(v); }
+void StoreRepository::SetPluginRepo(const config::PluginRepo& v) { nb_->SetPluginRepo(v); }
+void StoreRepository::SetRegion(const config::Region& v) { nb_->SetRegion(v); }
+void StoreRepository::SetResourceGroup(const config::ResourceGroup& v) { nb_->SetResourceGroup(v); }
+void StoreRepository::SetUsageStatsDisabled(bool v) { nb_->SetUsageStatsDisabled(v); }
+std::string StoreRepository::Trace() { return nb_->Trace(); }
+void StoreRepository::UnsetPluginRepo(const std::string& name) { nb_->UnsetPluginRepo(name); }
+bool StoreRepository::UsageStatsDisabled() { return nb_->UsageStatsDisabled(); }
+std::string StoreRepository::UserEmail() { return nb_->UserEmail(); }
 
 }  // namespace config

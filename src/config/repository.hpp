@@ -12,24 +12,24 @@ namespace config {
 
 /// The host configuration over the files in the user's configuration
 /// directory. Reads nothing but whether the Cloud Foundry file exists.
-std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler errHandler);
+std::shared_ptr<ReadWriter> NewCoreConfig(ErrorHandler err_handler);
 
 /// The host configuration over the two files given (Cloud Foundry first).
-std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
-                                                  const std::string& nbConfigPath,
-                                                  ErrorHandler errHandler);
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cf_config_path,
+                                                  const std::string& nb_config_path,
+                                                  ErrorHandler err_handler);
 
 /// The host configuration over any two persistors (Cloud Foundry first).
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
-    std::shared_ptr<config::Persistor> cfPersistor,
-    std::shared_ptr<config::Persistor> nbPersistor, ErrorHandler errHandler);
+    std::shared_ptr<config::Persistor> cf_persistor,
+    std::shared_ptr<config::Persistor> nb_persistor, ErrorHandler err_handler);
 
 /// Joins the two stores; copies share them.
-class repository : public ReadWriter {
+class StoreRepository : public ReadWriter {
  public:
   /// A repository over the two stores.
-  repository(std::shared_ptr<nbConfig> nb, std::shared_ptr<cfConfig> cf)
-      : nb_(std::move(nb)), cfConfig_(std::move(cf)) {}
+  StoreRepository(std::shared_ptr<NBConfigStore> nb, std::shared_ptr<CFConfigStore> cf)
+      : nb_(std::move(nb)), cf_config_(std::move(cf)) {}
 
   std::string APIEndpoint() override;
   std::shared_ptr<config::CFConfig> CFConfig() override;
@@ -83,8 +83,8 @@ class repository : public ReadWriter {
   std::string UserEmail() override;
 
  private:
-  std::shared_ptr<nbConfig> nb_;
-  std::shared_ptr<cfConfig> cfConfig_;
+  std::shared_ptr<NBConfigStore> nb_;
+  std::shared_ptr<CFConfigStore> cf_config_;
 };
 
 }  // namespace config

@@ -78,7 +78,7 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
 TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {
   auto persistor = std::make_shared<config::MemoryPersistor>();
   persistor->content = R"({"Locale":"pt_BR"})";
-  nbConfig store(persistor, nullptr);
+  NBConfigStore store(persistor, nullptr);
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 4; ++t) {

@@ -98,7 +98,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
 void CorvanePlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
   std::unique_ptr<terminal::UI> ui = terminal::NewStdUI();
-  RunWith(context, args, RunEnv{*ui, stdout, stderr, &corvane::GetClientProperty});
+  RunWith(context, args, RunEnv{*ui, stdout, stderr, &corvane::RunCarriedScripts});
 }
 
 }  // namespace corvane

@@ -70,7 +70,7 @@ class CorvaneRunTest : public ::testing::Test {
     nb->content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
                       "ResourceGroup": {"GUID": "rg-1"}})";
     auto cf = std::make_shared<config::MemoryPersistor>();
-    context_ = plugin::createPluginContext(
+    context_ = plugin::CreatePluginContext(
         "/plugins/corvane-cli",
         config::NewCoreConfigFromPersistor(cf, nb, [](const common::Error&) {}));
     out_ = open_memstream(&out_buf_, &out_len_);
@@ -87,24 +87,24 @@ class CorvaneRunTest : public ::testing::Test {
 
   // Runs with a bridge that answers `result`; returns the UI's output.
   std::string Run(const std::vector<std::string>& args, common::Result<int> result) {
-    terminal::terminalUI ui(std::make_shared<terminal::StringReader>(""), ui_out_);
+    terminal::StdUI ui(std::make_shared<terminal::StringReader>(""), ui_out_);
     BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token, const char* account_id,
                             const char* resource_group, const char* joined_args) {
       seen_ = {plugin_dir, iam_token, account_id, resource_group, joined_args};
       out_at_call_ = std::string(out_buf_, out_len_);
-      ui_at_call_ = ui_out_->text();
+      ui_at_call_ = ui_out_->Text();
       return result;
     };
     RunWith(*context_, args, RunEnv{ui, out_, err_, bridge});
     std::fflush(out_);
     std::fflush(err_);
-    return ui_out_->text();
+    return ui_out_->Text();
   }
 
   std::string Out() const { return std::string(out_buf_, out_len_); }
   std::string Err() const { return std::string(err_buf_, err_len_); }
 
-  std::unique_ptr<plugin::pluginContext> context_;
+  std::unique_ptr<plugin::HostPluginContext> context_;
   std::shared_ptr<terminal::StringWriter> ui_out_ = std::make_shared<terminal::StringWriter>();
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;

@@ -67,7 +67,7 @@ void InitStartup() {
   i18n::Init();
   terminal::Init();
   config::InitLocations();
-  common::rest::SetTransportModuleImage(image::corvane_curl_so().text(), config::NimbraTmpDir());
+  common::rest::SetTransportModuleImage(image::corvane_curl_so().Text(), config::NimbraTmpDir());
 }
 
 int ExitStatus() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }

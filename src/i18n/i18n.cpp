@@ -38,7 +38,7 @@ TranslateFunc DefaultTfunc() {
   // gets filled templates rather than raw IDs.
   auto f = DefaultBundle().Tfunc(kDefaultLocale);
   if (!f.err) return std::move(f.value);
-  loadAsset(kDefaultAsset);
+  LoadAsset(kDefaultAsset);
   return MustTfunc(kDefaultLocale);
 }
 
@@ -51,20 +51,20 @@ std::string T(const std::string& id, const TemplateData& data) {
 
 void SetT(TranslateFunc f) { Current() = std::move(f); }
 
-std::string normalizeLocale(std::string_view text) { return NormalizeTag(text); }
+std::string NormalizeLocale(std::string_view text) { return NormalizeTag(text); }
 
-std::map<std::string, std::string> supportedLocales() {
+std::map<std::string, std::string> SupportedLocales() {
   std::map<std::string, std::string> locales;
   for (const std::string& name : i18n::AssetNames()) {
     std::string_view base = name;
     base.remove_prefix(std::min(base.size(), base.find_last_of('/') + 1));
     if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
-    locales.emplace(normalizeLocale(base), name);
+    locales.emplace(NormalizeLocale(base), name);
   }
   return locales;
 }
 
-void loadAsset(const std::string& name) {
+void LoadAsset(const std::string& name) {
   auto bytes = i18n::Asset(name);
   if (bytes.err) {
     Stop(common::Sprintf("Could not load asset '%s': %s", {name, bytes.err.Message()}));
@@ -76,7 +76,7 @@ void loadAsset(const std::string& name) {
 
 TranslateFunc Tfunc(const std::vector<std::string>& sources) {
   TranslateFunc default_func = DefaultTfunc();
-  const auto supported = supportedLocales();
+  const auto supported = SupportedLocales();
   for (const std::string& source : sources) {
     if (source.empty()) continue;
     if (source == kDefaultLocale) return default_func;
@@ -93,7 +93,7 @@ TranslateFunc Tfunc(const std::vector<std::string>& sources) {
       for (auto m = matching.rbegin(); m != matching.rend(); ++m) {
         for (const auto& [key, asset] : supported) {
           if (!key.starts_with(*m)) continue;
-          loadAsset(asset);
+          LoadAsset(asset);
           return MustTfunc(key);
         }
       }
@@ -103,7 +103,7 @@ TranslateFunc Tfunc(const std::vector<std::string>& sources) {
 }
 
 void Init() {
-  loadAsset(kDefaultAsset);
+  LoadAsset(kDefaultAsset);
   SetT(Tfunc({kDefaultLocale}));
 }
 

@@ -31,12 +31,12 @@ void Init();
 
 /// Loads one carried catalogue into the process-wide store; on failure prints
 /// why to standard error and ends the process with status 2.
-void loadAsset(const std::string& name);
+void LoadAsset(const std::string& name);
 
 /// Locale key ("de-de", "zh-hant", ...) to the asset name of its catalogue.
-std::map<std::string, std::string> supportedLocales();
+std::map<std::string, std::string> SupportedLocales();
 
 /// "_" replaced by "-", then lower case ("zh_Hant" -> "zh-hant").
-std::string normalizeLocale(std::string_view text);
+std::string NormalizeLocale(std::string_view text);
 
 }  // namespace i18n

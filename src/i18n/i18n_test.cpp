@@ -119,12 +119,12 @@ TEST(SupportedLocales, MapTheNormalisedFileNamesToAssets) {
       {"zh-hans", "i18n/resources/zh_Hans.all.json"},
       {"zh-hant", "i18n/resources/zh_Hant.all.json"},
   };
-  EXPECT_EQ(supportedLocales(), expected);
-  EXPECT_EQ(normalizeLocale("zh_Hant"), "zh-hant");
+  EXPECT_EQ(SupportedLocales(), expected);
+  EXPECT_EQ(NormalizeLocale("zh_Hant"), "zh-hant");
 }
 
 TEST(LoadAsset, MissingAssetStopsTheProgram) {
-  EXPECT_EXIT(loadAsset("i18n/resources/xx_YY.all.json"), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(LoadAsset("i18n/resources/xx_YY.all.json"), ::testing::ExitedWithCode(2),
               "^Could not load asset 'i18n/resources/xx_YY.all.json': "
               "Asset i18n/resources/xx_YY.all.json not found\n$");
 }

@@ -63,15 +63,15 @@ std::optional<std::string> PluralCategory(const std::string& tag, const common::
   using Kind = common::FormatArg::Kind;
   std::string decimal;
   int fraction_digits = 0;
-  switch (count.kind()) {
+  switch (count.ArgKind()) {
     case Kind::kSigned:
-      decimal = std::to_string(count.as_signed());
+      decimal = std::to_string(count.AsSigned());
       break;
     case Kind::kUnsigned:
-      decimal = std::to_string(count.as_unsigned());
+      decimal = std::to_string(count.AsUnsigned());
       break;
     case Kind::kString:
-      decimal = count.text();
+      decimal = count.Text();
       fraction_digits = FractionDigits(decimal);
       if (fraction_digits < 0) return std::nullopt;
       break;

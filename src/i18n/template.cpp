@@ -50,7 +50,7 @@ std::string Template::Execute(const TemplateData& data) const {
       continue;
     }
     const auto it = data.find(piece.text);
-    if (it == data.end() || it->second.kind() == common::FormatArg::Kind::kNil) {
+    if (it == data.end() || it->second.ArgKind() == common::FormatArg::Kind::kNil) {
       out += "<no value>";
     } else {
       out += common::DefaultText(it->second);

@@ -43,15 +43,15 @@ std::optional<std::string> ConvertToStringOrEmpty(const ConfigValue& value) {
 
 }  // namespace
 
-pluginConfig::pluginConfig(std::unique_ptr<config::Persistor> persistor)
+FilePluginConfig::FilePluginConfig(std::unique_ptr<config::Persistor> persistor)
     : persistor(std::move(persistor)) {}
 
-std::unique_ptr<pluginConfig> loadPluginConfigFromPath(const std::string& path) {
-  return std::make_unique<pluginConfig>(std::make_unique<config::DiskPersistor>(path));
+std::unique_ptr<FilePluginConfig> LoadPluginConfigFromPath(const std::string& path) {
+  return std::make_unique<FilePluginConfig>(std::make_unique<config::DiskPersistor>(path));
 }
 
-void pluginConfig::init() {
-  std::call_once(initOnce, [this] {
+void FilePluginConfig::init() {
+  std::call_once(init_once, [this] {
     if (auto err = persistor->Load(data)) {
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", err.Message().c_str());
@@ -60,7 +60,7 @@ void pluginConfig::init() {
   });
 }
 
-common::Error pluginConfig::write(const std::function<void(pd&)>& change) {
+common::Error FilePluginConfig::write(const std::function<void(PluginConfigData&)>& change) {
   std::unique_lock exclusive(lock);
   init();
   change(data);
@@ -70,7 +70,7 @@ common::Error pluginConfig::write(const std::function<void(pd&)>& change) {
   return {};
 }
 
-std::optional<ConfigValue> pluginConfig::Get(const std::string& key) {
+std::optional<ConfigValue> FilePluginConfig::Get(const std::string& key) {
   std::shared_lock shared(lock);
   init();
   const auto it = data.values.find(key);
@@ -78,57 +78,57 @@ std::optional<ConfigValue> pluginConfig::Get(const std::string& key) {
   return it->second;
 }
 
-ConfigValue pluginConfig::GetWithDefault(const std::string& key, ConfigValue defaultVal) {
+ConfigValue FilePluginConfig::GetWithDefault(const std::string& key, ConfigValue default_val) {
   auto value = Get(key);
-  return value ? std::move(*value) : std::move(defaultVal);
+  return value ? std::move(*value) : std::move(default_val);
 }
 
-bool pluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
+bool FilePluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
 
-common::Error pluginConfig::Set(const std::string& key, ConfigValue value) {
-  return write([&](pd& d) { d.values.insert_or_assign(key, std::move(value)); });
+common::Error FilePluginConfig::Set(const std::string& key, ConfigValue value) {
+  return write([&](PluginConfigData& d) { d.values.insert_or_assign(key, std::move(value)); });
 }
 
-common::Error pluginConfig::Erase(const std::string& key) {
-  return write([&](pd& d) { d.values.erase(key); });
+common::Error FilePluginConfig::Erase(const std::string& key) {
+  return write([&](PluginConfigData& d) { d.values.erase(key); });
 }
 
-common::Result<std::string> pluginConfig::GetString(const std::string& key) {
+common::Result<std::string> FilePluginConfig::GetString(const std::string& key) {
   return GetStringWithDefault(key, "");
 }
 
-common::Result<std::string> pluginConfig::GetStringWithDefault(const std::string& key,
-                                                               std::string defaultVal) {
-  return Typed(key, Get(key), "string", std::move(defaultVal), ConvertToString);
+common::Result<std::string> FilePluginConfig::GetStringWithDefault(const std::string& key,
+                                                               std::string default_val) {
+  return Typed(key, Get(key), "string", std::move(default_val), ConvertToString);
 }
 
-common::Result<bool> pluginConfig::GetBool(const std::string& key) {
+common::Result<bool> FilePluginConfig::GetBool(const std::string& key) {
   return GetBoolWithDefault(key, false);
 }
 
-common::Result<bool> pluginConfig::GetBoolWithDefault(const std::string& key, bool defaultVal) {
-  return Typed(key, Get(key), "bool", defaultVal, ConvertToBool);
+common::Result<bool> FilePluginConfig::GetBoolWithDefault(const std::string& key, bool default_val) {
+  return Typed(key, Get(key), "bool", default_val, ConvertToBool);
 }
 
-common::Result<int64_t> pluginConfig::GetInt(const std::string& key) {
+common::Result<int64_t> FilePluginConfig::GetInt(const std::string& key) {
   return GetIntWithDefault(key, 0);
 }
 
-common::Result<int64_t> pluginConfig::GetIntWithDefault(const std::string& key,
-                                                        int64_t defaultVal) {
-  return Typed(key, Get(key), "int", defaultVal, ConvertToInt);
+common::Result<int64_t> FilePluginConfig::GetIntWithDefault(const std::string& key,
+                                                        int64_t default_val) {
+  return Typed(key, Get(key), "int", default_val, ConvertToInt);
 }
 
-common::Result<double> pluginConfig::GetFloat(const std::string& key) {
+common::Result<double> FilePluginConfig::GetFloat(const std::string& key) {
   return GetFloatWithDefault(key, 0.0);
 }
 
-common::Result<double> pluginConfig::GetFloatWithDefault(const std::string& key,
-                                                         double defaultVal) {
-  return Typed(key, Get(key), "float", defaultVal, ConvertToFloat);
+common::Result<double> FilePluginConfig::GetFloatWithDefault(const std::string& key,
+                                                         double default_val) {
+  return Typed(key, Get(key), "float", default_val, ConvertToFloat);
 }
 
-common::Result<std::vector<ConfigValue>> pluginConfig::GetSlice(const std::string& key) {
+common::Result<std::vector<ConfigValue>> FilePluginConfig::GetSlice(const std::string& key) {
   return Typed(key, Get(key), "[]interface{}", std::vector<ConfigValue>(),
                [](const ConfigValue& v) {
                  return ConvertList(
@@ -136,22 +136,22 @@ common::Result<std::vector<ConfigValue>> pluginConfig::GetSlice(const std::strin
                });
 }
 
-common::Result<std::vector<std::string>> pluginConfig::GetStringSlice(const std::string& key) {
+common::Result<std::vector<std::string>> FilePluginConfig::GetStringSlice(const std::string& key) {
   return Typed(key, Get(key), "[]string", std::vector<std::string>(),
                [](const ConfigValue& v) { return ConvertList(v, ConvertToStringOrEmpty); });
 }
 
-common::Result<std::vector<int64_t>> pluginConfig::GetIntSlice(const std::string& key) {
+common::Result<std::vector<int64_t>> FilePluginConfig::GetIntSlice(const std::string& key) {
   return Typed(key, Get(key), "[]int", std::vector<int64_t>(),
                [](const ConfigValue& v) { return ConvertList(v, ConvertToInt); });
 }
 
-common::Result<std::vector<double>> pluginConfig::GetFloatSlice(const std::string& key) {
+common::Result<std::vector<double>> FilePluginConfig::GetFloatSlice(const std::string& key) {
   return Typed(key, Get(key), "[]float64", std::vector<double>(),
                [](const ConfigValue& v) { return ConvertList(v, ConvertToFloat); });
 }
 
-common::Result<std::map<std::string, ConfigValue>> pluginConfig::GetStringMap(
+common::Result<std::map<std::string, ConfigValue>> FilePluginConfig::GetStringMap(
     const std::string& key) {
   return Typed(key, Get(key), "map[string]interface{}", std::map<std::string, ConfigValue>(),
                [](const ConfigValue& v) -> std::optional<std::map<std::string, ConfigValue>> {
@@ -162,7 +162,7 @@ common::Result<std::map<std::string, ConfigValue>> pluginConfig::GetStringMap(
                });
 }
 
-common::Result<std::map<std::string, std::string>> pluginConfig::GetStringMapString(
+common::Result<std::map<std::string, std::string>> FilePluginConfig::GetStringMapString(
     const std::string& key) {
   return Typed(key, Get(key), "map[string]string", std::map<std::string, std::string>(),
                [](const ConfigValue& v) -> std::optional<std::map<std::string, std::string>> {

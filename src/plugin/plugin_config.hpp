@@ -12,7 +12,7 @@
 #include "common/error.hpp"
 #include "config/persistor.hpp"
 #include "plugin/config_value.hpp"
-#include "plugin/pd.hpp"
+#include "plugin/plugin_config_data.hpp"
 #include "plugin/plugin_config_invalid_type_error.hpp"
 
 namespace plugin {
@@ -34,20 +34,20 @@ class PluginConfig {
   virtual std::optional<ConfigValue> Get(const std::string& key) = 0;
   /// The value as a boolean; false when absent.
   virtual common::Result<bool> GetBool(const std::string& key) = 0;
-  /// The value as a boolean; `defaultVal` when absent or not convertible.
-  virtual common::Result<bool> GetBoolWithDefault(const std::string& key, bool defaultVal) = 0;
+  /// The value as a boolean; `default_val` when absent or not convertible.
+  virtual common::Result<bool> GetBoolWithDefault(const std::string& key, bool default_val) = 0;
   /// The value as a 64-bit float; 0 when absent.
   virtual common::Result<double> GetFloat(const std::string& key) = 0;
   /// A list whose every element converts to a float; empty when absent.
   virtual common::Result<std::vector<double>> GetFloatSlice(const std::string& key) = 0;
-  /// The value as a 64-bit float; `defaultVal` when absent or not convertible.
-  virtual common::Result<double> GetFloatWithDefault(const std::string& key, double defaultVal) = 0;
+  /// The value as a 64-bit float; `default_val` when absent or not convertible.
+  virtual common::Result<double> GetFloatWithDefault(const std::string& key, double default_val) = 0;
   /// The value as a 64-bit integer; 0 when absent.
   virtual common::Result<int64_t> GetInt(const std::string& key) = 0;
   /// A list whose every element converts to an integer; empty when absent.
   virtual common::Result<std::vector<int64_t>> GetIntSlice(const std::string& key) = 0;
-  /// The value as a 64-bit integer; `defaultVal` when absent or not convertible.
-  virtual common::Result<int64_t> GetIntWithDefault(const std::string& key, int64_t defaultVal) = 0;
+  /// The value as a 64-bit integer; `default_val` when absent or not convertible.
+  virtual common::Result<int64_t> GetIntWithDefault(const std::string& key, int64_t default_val) = 0;
   /// The value as text; empty when absent.
   virtual common::Result<std::string> GetString(const std::string& key) = 0;
   /// A copy of the object stored under `key`; empty when absent.
@@ -58,41 +58,41 @@ class PluginConfig {
       const std::string& key) = 0;
   /// A list whose every element converts to text (null gives ""); empty when absent.
   virtual common::Result<std::vector<std::string>> GetStringSlice(const std::string& key) = 0;
-  /// The value as text; `defaultVal` when absent or not convertible.
+  /// The value as text; `default_val` when absent or not convertible.
   virtual common::Result<std::string> GetStringWithDefault(const std::string& key,
-                                                           std::string defaultVal) = 0;
-  /// The value under `key`, or `defaultVal` when it is absent or null.
-  virtual ConfigValue GetWithDefault(const std::string& key, ConfigValue defaultVal) = 0;
+                                                           std::string default_val) = 0;
+  /// The value under `key`, or `default_val` when it is absent or null.
+  virtual ConfigValue GetWithDefault(const std::string& key, ConfigValue default_val) = 0;
   /// Stores `value` under `key` and saves; on a failed save the value stays in memory.
   virtual common::Error Set(const std::string& key, ConfigValue value) = 0;
 };
 
 /// The store behind PluginConfig: the values, guarded by a reader/writer
 /// lock, loaded once through a Persistor.
-class pluginConfig : public PluginConfig {
+class FilePluginConfig : public PluginConfig {
  public:
   /// A store over `persistor`; nothing is read until the first access.
-  explicit pluginConfig(std::unique_ptr<config::Persistor> persistor);
+  explicit FilePluginConfig(std::unique_ptr<config::Persistor> persistor);
 
   common::Error Erase(const std::string& key) override;
   bool Exists(const std::string& key) override;
   std::optional<ConfigValue> Get(const std::string& key) override;
   common::Result<bool> GetBool(const std::string& key) override;
-  common::Result<bool> GetBoolWithDefault(const std::string& key, bool defaultVal) override;
+  common::Result<bool> GetBoolWithDefault(const std::string& key, bool default_val) override;
   common::Result<double> GetFloat(const std::string& key) override;
   common::Result<std::vector<double>> GetFloatSlice(const std::string& key) override;
-  common::Result<double> GetFloatWithDefault(const std::string& key, double defaultVal) override;
+  common::Result<double> GetFloatWithDefault(const std::string& key, double default_val) override;
   common::Result<int64_t> GetInt(const std::string& key) override;
   common::Result<std::vector<int64_t>> GetIntSlice(const std::string& key) override;
-  common::Result<int64_t> GetIntWithDefault(const std::string& key, int64_t defaultVal) override;
+  common::Result<int64_t> GetIntWithDefault(const std::string& key, int64_t default_val) override;
   common::Result<std::string> GetString(const std::string& key) override;
   common::Result<std::map<std::string, ConfigValue>> GetStringMap(const std::string& key) override;
   common::Result<std::map<std::string, std::string>> GetStringMapString(
       const std::string& key) override;
   common::Result<std::vector<std::string>> GetStringSlice(const std::string& key) override;
   common::Result<std::string> GetStringWithDefault(const std::string& key,
-                                                   std::string defaultVal) override;
-  ConfigValue GetWithDefault(const std::string& key, ConfigValue defaultVal) override;
+                                                   std::string default_val) override;
+  ConfigValue GetWithDefault(const std::string& key, ConfigValue default_val) override;
   common::Error Set(const std::string& key, ConfigValue value) override;
 
   /// A copy of the list stored under `key`; empty when absent.
@@ -102,15 +102,15 @@ class pluginConfig : public PluginConfig {
   /// The first load; a failure ends the process with status 2.
   void init();
   /// Applies `change` under the exclusive lock and saves the whole map.
-  common::Error write(const std::function<void(pd&)>& change);
+  common::Error write(const std::function<void(PluginConfigData&)>& change);
 
-  std::once_flag initOnce;
+  std::once_flag init_once;
   std::shared_mutex lock;
-  pd data;
+  PluginConfigData data;
   std::unique_ptr<config::Persistor> persistor;
 };
 
 /// The store for the file at `path` (a DiskPersistor on it); nothing is read yet.
-std::unique_ptr<pluginConfig> loadPluginConfigFromPath(const std::string& path);
+std::unique_ptr<FilePluginConfig> LoadPluginConfigFromPath(const std::string& path);
 
 }  // namespace plugin

@@ -75,15 +75,15 @@ struct Fixture {
     auto p = std::make_unique<MemoryPersistor>();
     p->content = std::move(content);
     persistor = p.get();
-    store = std::make_unique<pluginConfig>(std::move(p));
+    store = std::make_unique<FilePluginConfig>(std::move(p));
   }
   MemoryPersistor* persistor;
-  std::unique_ptr<pluginConfig> store;
+  std::unique_ptr<FilePluginConfig> store;
 };
 
 TEST(PluginConfigGetters, ConvertAsTheTableSays) {
   Fixture f(kFile);
-  pluginConfig& c = *f.store;
+  FilePluginConfig& c = *f.store;
   struct Case {
     const char* call;
     Got got;
@@ -165,7 +165,7 @@ TEST(PluginConfigGetters, ConvertAsTheTableSays) {
 
 TEST(PluginConfigGetters, AbsentAndNullKeysGiveDefaultsWithoutError) {
   Fixture f(kFile);
-  pluginConfig& c = *f.store;
+  FilePluginConfig& c = *f.store;
   for (const std::string key : {"missing", "nil"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(c.Exists(key));
@@ -204,7 +204,7 @@ TEST(PluginConfigGetters, InvalidTypeErrorCarriesKeyTypeAndValue) {
 
 TEST(PluginConfigWrites, SetKeepsTheCallersKindAndSavesEverything) {
   Fixture f(R"({"n": 3, "nil": null})");
-  pluginConfig& c = *f.store;
+  FilePluginConfig& c = *f.store;
   ASSERT_FALSE(c.Set("i", int64_t{5}));
   EXPECT_TRUE(c.Get("i")->is_number_integer());
   EXPECT_TRUE(c.Get("n")->is_number_float());
@@ -289,7 +289,7 @@ class PluginConfigFile : public ::testing::Test {
 };
 
 TEST_F(PluginConfigFile, NoFileCreatesTheDirectoryAndAnEmptyObject) {
-  auto c = loadPluginConfigFromPath(path_);
+  auto c = LoadPluginConfigFromPath(path_);
   EXPECT_FALSE(std::filesystem::exists(path_)) << "nothing is read before the first access";
   EXPECT_FALSE(c->Get("anything"));
   EXPECT_FALSE(c->Exists("anything"));
@@ -302,7 +302,7 @@ TEST_F(PluginConfigFile, NoFileCreatesTheDirectoryAndAnEmptyObject) {
 TEST_F(PluginConfigFile, UndecodableFileIsReplacedByTheEmptyData) {
   for (const std::string broken : {"{\"a\": ", "[1, 2]", "\"text\""}) {
     Write(broken);
-    auto c = loadPluginConfigFromPath(path_);
+    auto c = LoadPluginConfigFromPath(path_);
     EXPECT_FALSE(c->Exists("a")) << broken;
     EXPECT_EQ(Read(), "{}") << broken;
   }
@@ -312,7 +312,7 @@ TEST_F(PluginConfigFile, UndecodableFileIsReplacedByTheEmptyData) {
 // "-0" are written back as they were.
 TEST_F(PluginConfigFile, ValuesTheHostAcceptsDoNotMakeTheFileUndecodable) {
   Write(R"({"s": "a\ud800b", "big": 1e400, "list": [-2E+999, -0], "z": -0})");
-  auto c = loadPluginConfigFromPath(path_);
+  auto c = LoadPluginConfigFromPath(path_);
   EXPECT_EQ(c->GetString("s").value, "a\uFFFDb");
   EXPECT_TRUE(std::signbit(c->GetFloat("z").value));
   EXPECT_TRUE(c->GetFloat("big").err);
@@ -332,7 +332,7 @@ TEST_F(PluginConfigFile, ValuesTheHostAcceptsDoNotMakeTheFileUndecodable) {
 
 TEST_F(PluginConfigFile, SavesTheWholeMapSortedWithTwoSpaceIndent) {
   Write(R"({"z": {"y": [1, {"b": true, "a": null}], "x": 0.5}, "b": null, "A": 1e20})");
-  auto c = loadPluginConfigFromPath(path_);
+  auto c = LoadPluginConfigFromPath(path_);
   ASSERT_FALSE(c->Set("m", "<tag> & more"));
   EXPECT_EQ(Read(),
             "{\n"

@@ -33,12 +33,12 @@ int64_t VersionPart(const std::vector<std::string>& parts, size_t i) {
 
 }  // namespace
 
-std::string getFromEnvOrConfig(const std::string& envKey, const std::string& config) {
-  const std::string value = Env(envKey.c_str());
+std::string GetFromEnvOrConfig(const std::string& env_key, const std::string& config) {
+  const std::string value = Env(env_key.c_str());
   return value.empty() ? config : value;
 }
 
-int compareVersion(const std::string& first, const std::string& second) {
+int CompareVersion(const std::string& first, const std::string& second) {
   const std::vector<std::string> a = common::Split(first, '.');
   const std::vector<std::string> b = common::Split(second, '.');
   const size_t n = std::max(a.size(), b.size());
@@ -51,91 +51,91 @@ int compareVersion(const std::string& first, const std::string& second) {
   return 0;
 }
 
-std::unique_ptr<pluginContext> createPluginContext(
-    const std::string& pluginPath, std::shared_ptr<config::ReadWriter> coreConfig) {
-  const std::string filePath = common::Join({pluginPath, "config.json"});
-  return std::make_unique<pluginContext>(std::move(coreConfig), loadPluginConfigFromPath(filePath),
-                                         pluginPath);
+std::unique_ptr<HostPluginContext> CreatePluginContext(
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config) {
+  const std::string file_path = common::Join({plugin_path, "config.json"});
+  return std::make_unique<HostPluginContext>(std::move(core_config), LoadPluginConfigFromPath(file_path),
+                                         plugin_path);
 }
 
 // ---------------------------------------------------------------- CF side
 
-std::string cfConfigWrapper::APIEndpoint() { return CFConfig->APIEndpoint(); }
-std::string cfConfigWrapper::APIVersion() { return CFConfig->APIVersion(); }
-config::OrganizationFields cfConfigWrapper::CurrentOrganization() {
-  return CFConfig->CurrentOrganization();
+std::string CFConfigContext::APIEndpoint() { return store->APIEndpoint(); }
+std::string CFConfigContext::APIVersion() { return store->APIVersion(); }
+config::OrganizationFields CFConfigContext::CurrentOrganization() {
+  return store->CurrentOrganization();
 }
-config::SpaceFields cfConfigWrapper::CurrentSpace() { return CFConfig->CurrentSpace(); }
-std::string cfConfigWrapper::DopplerEndpoint() { return CFConfig->DopplerEndpoint(); }
-bool cfConfigWrapper::HasAPIEndpoint() { return CFConfig->HasAPIEndpoint(); }
-bool cfConfigWrapper::HasTargetedOrganization() { return CFConfig->HasTargetedOrganization(); }
-bool cfConfigWrapper::HasTargetedSpace() { return CFConfig->HasTargetedSpace(); }
-bool cfConfigWrapper::IsLoggedIn() { return CFConfig->IsLoggedIn(); }
-std::string cfConfigWrapper::UAAEndpoint() { return CFConfig->UAAEndpoint(); }
-std::string cfConfigWrapper::UAARefreshToken() { return CFConfig->UAARefreshToken(); }
-std::string cfConfigWrapper::UAAToken() { return CFConfig->UAAToken(); }
-std::string cfConfigWrapper::UserEmail() { return CFConfig->UserEmail(); }
-std::string cfConfigWrapper::UserGUID() { return CFConfig->UserGUID(); }
-std::string cfConfigWrapper::Username() { return CFConfig->Username(); }
+config::SpaceFields CFConfigContext::CurrentSpace() { return store->CurrentSpace(); }
+std::string CFConfigContext::DopplerEndpoint() { return store->DopplerEndpoint(); }
+bool CFConfigContext::HasAPIEndpoint() { return store->HasAPIEndpoint(); }
+bool CFConfigContext::HasTargetedOrganization() { return store->HasTargetedOrganization(); }
+bool CFConfigContext::HasTargetedSpace() { return store->HasTargetedSpace(); }
+bool CFConfigContext::IsLoggedIn() { return store->IsLoggedIn(); }
+std::string CFConfigContext::UAAEndpoint() { return store->UAAEndpoint(); }
+std::string CFConfigContext::UAARefreshToken() { return store->UAARefreshToken(); }
+std::string CFConfigContext::UAAToken() { return store->UAAToken(); }
+std::string CFConfigContext::UserEmail() { return store->UserEmail(); }
+std::string CFConfigContext::UserGUID() { return store->UserGUID(); }
+std::string CFConfigContext::Username() { return store->Username(); }
 
 // ---------------------------------------------------------------- context
 
-pluginContext::pluginContext(std::shared_ptr<config::ReadWriter> coreConfig,
-                             std::unique_ptr<plugin::PluginConfig> pluginConfig,
-                             std::string pluginPath)
-    : ReadWriter(std::move(coreConfig)),
-      cfConfig(ReadWriter->CFConfig()),
-      pluginConfig(std::move(pluginConfig)),
-      pluginPath(std::move(pluginPath)) {}
+HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+                             std::unique_ptr<plugin::PluginConfig> plugin_config,
+                             std::string plugin_path)
+    : config_(std::move(core_config)),
+      cf_(config_->CFConfig()),
+      plugin_config_(std::move(plugin_config)),
+      plugin_path_(std::move(plugin_path)) {}
 
-std::string pluginContext::APIEndpoint() {
+std::string HostPluginContext::APIEndpoint() {
   // Core files written by a framework older than 0.1.1 keep the endpoint in
   // the Cloud Foundry file only.
-  if (compareVersion(ReadWriter->SDKVersion(), "0.1.1") >= 0) return ReadWriter->APIEndpoint();
-  return ReadWriter->CFConfig()->APIEndpoint();
+  if (CompareVersion(config_->SDKVersion(), "0.1.1") >= 0) return config_->APIEndpoint();
+  return config_->CFConfig()->APIEndpoint();
 }
 
-CFContext& pluginContext::CF() { return cfConfig; }
+CFContext& HostPluginContext::CF() { return cf_; }
 
-std::string pluginContext::CLIName() {
+std::string HostPluginContext::CLIName() {
   const std::string name = Env("NIMBRA_CLI");
   return name.empty() ? "nb" : name;
 }
 
-std::string pluginContext::CloudName() { return ReadWriter->CloudName(); }
-std::string pluginContext::CloudType() { return ReadWriter->CloudType(); }
+std::string HostPluginContext::CloudName() { return config_->CloudName(); }
+std::string HostPluginContext::CloudType() { return config_->CloudType(); }
 
-std::string pluginContext::ColorEnabled() {
-  return getFromEnvOrConfig("NIMBRA_COLOR", ReadWriter->ColorEnabled());
+std::string HostPluginContext::ColorEnabled() {
+  return GetFromEnvOrConfig("NIMBRA_COLOR", config_->ColorEnabled());
 }
 
-std::string pluginContext::CommandNamespace() { return Env("NIMBRA_PLUGIN_NAMESPACE"); }
-std::string pluginContext::ConsoleEndpoint() { return ReadWriter->ConsoleEndpoint(); }
-config::Account pluginContext::CurrentAccount() { return ReadWriter->CurrentAccount(); }
-config::Region pluginContext::CurrentRegion() { return ReadWriter->CurrentRegion(); }
-config::ResourceGroup pluginContext::CurrentResourceGroup() {
-  return ReadWriter->CurrentResourceGroup();
+std::string HostPluginContext::CommandNamespace() { return Env("NIMBRA_PLUGIN_NAMESPACE"); }
+std::string HostPluginContext::ConsoleEndpoint() { return config_->ConsoleEndpoint(); }
+config::Account HostPluginContext::CurrentAccount() { return config_->CurrentAccount(); }
+config::Region HostPluginContext::CurrentRegion() { return config_->CurrentRegion(); }
+config::ResourceGroup HostPluginContext::CurrentResourceGroup() {
+  return config_->CurrentResourceGroup();
 }
-int64_t pluginContext::HTTPTimeout() { return ReadWriter->HTTPTimeout(); }
-bool pluginContext::HasAPIEndpoint() { return !APIEndpoint().empty(); }
-bool pluginContext::HasTargetedAccount() { return ReadWriter->HasTargetedAccount(); }
-bool pluginContext::HasTargetedCF() { return cfConfig.CFConfig->HasAPIEndpoint(); }
-bool pluginContext::HasTargetedResourceGroup() { return ReadWriter->HasTargetedResourceGroup(); }
-std::string pluginContext::IAMEndpoint() { return ReadWriter->IAMEndpoint(); }
-std::string pluginContext::IAMRefreshToken() { return ReadWriter->IAMRefreshToken(); }
-std::string pluginContext::IAMToken() { return ReadWriter->IAMToken(); }
-std::string pluginContext::IMSAccountID() { return ReadWriter->IMSAccountID(); }
-bool pluginContext::IsLoggedIn() { return ReadWriter->IsLoggedIn(); }
-bool pluginContext::IsSSLDisabled() { return ReadWriter->IsSSLDisabled(); }
-std::string pluginContext::Locale() { return ReadWriter->Locale(); }
-plugin::PluginConfig& pluginContext::PluginConfig() { return *pluginConfig; }
-std::string pluginContext::PluginDirectory() { return pluginPath; }
+int64_t HostPluginContext::HTTPTimeout() { return config_->HTTPTimeout(); }
+bool HostPluginContext::HasAPIEndpoint() { return !APIEndpoint().empty(); }
+bool HostPluginContext::HasTargetedAccount() { return config_->HasTargetedAccount(); }
+bool HostPluginContext::HasTargetedCF() { return cf_.store->HasAPIEndpoint(); }
+bool HostPluginContext::HasTargetedResourceGroup() { return config_->HasTargetedResourceGroup(); }
+std::string HostPluginContext::IAMEndpoint() { return config_->IAMEndpoint(); }
+std::string HostPluginContext::IAMRefreshToken() { return config_->IAMRefreshToken(); }
+std::string HostPluginContext::IAMToken() { return config_->IAMToken(); }
+std::string HostPluginContext::IMSAccountID() { return config_->IMSAccountID(); }
+bool HostPluginContext::IsLoggedIn() { return config_->IsLoggedIn(); }
+bool HostPluginContext::IsSSLDisabled() { return config_->IsSSLDisabled(); }
+std::string HostPluginContext::Locale() { return config_->Locale(); }
+plugin::PluginConfig& HostPluginContext::PluginConfig() { return *plugin_config_; }
+std::string HostPluginContext::PluginDirectory() { return plugin_path_; }
 
-std::string pluginContext::Trace() {
-  return getFromEnvOrConfig("NIMBRA_TRACE", ReadWriter->Trace());
+std::string HostPluginContext::Trace() {
+  return GetFromEnvOrConfig("NIMBRA_TRACE", config_->Trace());
 }
 
-std::string pluginContext::UserEmail() { return ReadWriter->UserEmail(); }
-bool pluginContext::VersionCheckEnabled() { return !ReadWriter->CheckCLIVersionDisabled(); }
+std::string HostPluginContext::UserEmail() { return config_->UserEmail(); }
+bool HostPluginContext::VersionCheckEnabled() { return !config_->CheckCLIVersionDisabled(); }
 
 }  // namespace plugin

@@ -118,12 +118,12 @@ class PluginContext {
 };
 
 /// The Cloud Foundry store seen as a CFContext. Its other operations (the
-/// setters and further reads) are reached through the `CFConfig` field.
-class cfConfigWrapper : public CFContext {
+/// setters and further reads) are reached through the `store` field.
+class CFConfigContext : public CFContext {
  public:
-  /// A wrapper over `cfConfig`.
-  explicit cfConfigWrapper(std::shared_ptr<config::CFConfig> cfConfig)
-      : CFConfig(std::move(cfConfig)) {}
+  /// A wrapper over `cf_config`.
+  explicit CFConfigContext(std::shared_ptr<config::CFConfig> cf_config)
+      : store(std::move(cf_config)) {}
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
@@ -143,16 +143,16 @@ class cfConfigWrapper : public CFContext {
   std::string Username() override;
 
   /// The Cloud Foundry store.
-  std::shared_ptr<config::CFConfig> CFConfig;
+  std::shared_ptr<config::CFConfig> store;
 };
 
 /// The context over the host configuration. The repository's other
-/// operations (the setters included) are reached through `ReadWriter`.
-class pluginContext : public PluginContext {
+/// operations (the setters included) are reached through the repository.
+class HostPluginContext : public PluginContext {
  public:
-  /// A context over `coreConfig` for the plug-in directory `pluginPath`.
-  pluginContext(std::shared_ptr<config::ReadWriter> coreConfig,
-                std::unique_ptr<plugin::PluginConfig> pluginConfig, std::string pluginPath);
+  /// A context over `core_config` for the plug-in directory `plugin_path`.
+  HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+                std::unique_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path);
 
   std::string APIEndpoint() override;
   CFContext& CF() override;
@@ -184,26 +184,25 @@ class pluginContext : public PluginContext {
   std::string UserEmail() override;
   bool VersionCheckEnabled() override;
 
-  /// The host configuration repository.
-  std::shared_ptr<config::ReadWriter> ReadWriter;
-
  private:
-  cfConfigWrapper cfConfig;
-  std::unique_ptr<plugin::PluginConfig> pluginConfig;
-  std::string pluginPath;
+  /// The host configuration repository.
+  std::shared_ptr<config::ReadWriter> config_;
+  CFConfigContext cf_;
+  std::unique_ptr<plugin::PluginConfig> plugin_config_;
+  std::string plugin_path_;
 };
 
-/// A context for the plug-in directory `pluginPath`; its store is
+/// A context for the plug-in directory `plugin_path`; its store is
 /// "config.json" there. Reads nothing.
-std::unique_ptr<pluginContext> createPluginContext(
-    const std::string& pluginPath, std::shared_ptr<config::ReadWriter> coreConfig);
+std::unique_ptr<HostPluginContext> CreatePluginContext(
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config);
 
-/// The value of the environment variable `envKey` when it is set and not
+/// The value of the environment variable `env_key` when it is set and not
 /// empty, else `config`.
-std::string getFromEnvOrConfig(const std::string& envKey, const std::string& config);
+std::string GetFromEnvOrConfig(const std::string& env_key, const std::string& config);
 
 /// Compares two dotted version texts part by part as integers (a part that
 /// is missing or not a number counts as 0): 1, 0 or -1.
-int compareVersion(const std::string& first, const std::string& second);
+int CompareVersion(const std::string& first, const std::string& second);
 
 }  // namespace plugin

@@ -43,7 +43,7 @@ struct Fixture {
                    std::string plugin_path = "/nowhere/plugins/p") {
     nb->content = std::move(core);
     this->cf->content = std::move(cf);
-    context = createPluginContext(plugin_path, config::NewCoreConfigFromPersistor(
+    context = CreatePluginContext(plugin_path, config::NewCoreConfigFromPersistor(
                                                    this->cf, nb, [this](const common::Error& e) {
                                                      errors.push_back(e.Message());
                                                    }));
@@ -53,7 +53,7 @@ struct Fixture {
   std::shared_ptr<config::MemoryPersistor> cf =
       std::make_shared<config::MemoryPersistor>();
   std::vector<std::string> errors;
-  std::unique_ptr<pluginContext> context;
+  std::unique_ptr<HostPluginContext> context;
 };
 
 TEST(PluginContextTest, EnvironmentOverridesTheConfiguration) {
@@ -100,7 +100,7 @@ TEST(PluginContextTest, CompareVersion) {
       {"0..1", "0.0.1", 0},    {"99999999999999999999", "1", -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(compareVersion(c.first, c.second), c.expected) << c.first << " vs " << c.second;
+    EXPECT_EQ(CompareVersion(c.first, c.second), c.expected) << c.first << " vs " << c.second;
   }
 }
 

@@ -29,7 +29,7 @@ bool WriteAll(const std::string& bytes) {
 }
 
 void SendMetadata(Plugin& plugin) {
-  const PluginMetadata metadata = fillMetadata(plugin.GetMetadata());
+  const PluginMetadata metadata = FillMetadata(plugin.GetMetadata());
   std::string document;
   if (auto err = MarshalMetadata(metadata, &document)) {
     std::fprintf(stderr, "%s\n", err.Message().c_str());
@@ -52,11 +52,11 @@ void ConfigurationError(const common::Error& err) {
 
 }  // namespace
 
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
-  std::shared_ptr<config::ReadWriter> coreConfig =
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& plugin_name) {
+  std::shared_ptr<config::ReadWriter> core_config =
       config::NewCoreConfig(ConfigurationError);
-  const std::string directory = config::PluginDir(pluginName);
-  return createPluginContext(directory, std::move(coreConfig));
+  const std::string directory = config::PluginDir(plugin_name);
+  return CreatePluginContext(directory, std::move(core_config));
 }
 
 void Start(Plugin& plugin, int argc, char** argv) {
@@ -65,17 +65,17 @@ void Start(Plugin& plugin, int argc, char** argv) {
   StartWithArgs(plugin, args);
 }
 
-bool isMetadataRequest(const std::vector<std::string>& args) {
+bool IsMetadataRequest(const std::vector<std::string>& args) {
   return args.size() == 1 && args[0] == "SendMetadata";
 }
 
-PluginMetadata fillMetadata(PluginMetadata metadata) {
+PluginMetadata FillMetadata(PluginMetadata metadata) {
   metadata.SDKVersion = {config::Version.Major, config::Version.Minor, config::Version.Build};
   return metadata;
 }
 
 void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
-  if (isMetadataRequest(args)) {
+  if (IsMetadataRequest(args)) {
     SendMetadata(plugin);
     return;
   }

@@ -17,14 +17,14 @@ void Start(Plugin& plugin, int argc, char** argv);
 void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args);
 
 /// True exactly for the single argument "SendMetadata".
-bool isMetadataRequest(const std::vector<std::string>& args);
+bool IsMetadataRequest(const std::vector<std::string>& args);
 
 /// `metadata` with SDKVersion set to the framework's version.
-PluginMetadata fillMetadata(PluginMetadata metadata);
+PluginMetadata FillMetadata(PluginMetadata metadata);
 
-/// The context over the host's configuration for the plug-in `pluginName`. A
+/// The context over the host's configuration for the plug-in `plugin_name`. A
 /// configuration file that can be neither read nor repaired, or a failed
 /// save, later ends the process with "configuration error: " and status 2.
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& plugin_name);
 
 }  // namespace plugin

@@ -29,7 +29,7 @@ TEST(PluginShimTest, OnlyTheExactSingleWordIsAMetadataRequest) {
       {{"user-list", "SendMetadata"}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(isMetadataRequest(c.args), c.metadata) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(IsMetadataRequest(c.args), c.metadata) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -37,7 +37,7 @@ TEST(PluginShimTest, FillMetadataSetsTheFrameworkVersion) {
   PluginMetadata m;
   m.Name = "p";
   m.SDKVersion = {9, 9, 9};
-  const PluginMetadata filled = fillMetadata(m);
+  const PluginMetadata filled = FillMetadata(m);
   EXPECT_EQ(filled.SDKVersion.String(), "0.1.1");
   EXPECT_EQ(filled.Name, "p");
 }
@@ -109,7 +109,7 @@ class PluginStartTest : public ::testing::Test {
 TEST_F(PluginStartTest, MetadataRequestWritesTheDocumentAndReadsNothing) {
   const std::string out = CaptureStdout({"SendMetadata"});
   std::string expected;
-  ASSERT_FALSE(MarshalMetadata(fillMetadata(plugin_.GetMetadata()), &expected));
+  ASSERT_FALSE(MarshalMetadata(FillMetadata(plugin_.GetMetadata()), &expected));
   EXPECT_EQ(out, expected);
   EXPECT_NE(out.find(R"("SDKVersion":{"Major":0,"Minor":1,"Build":1}})"), std::string::npos);
   EXPECT_EQ(plugin_.runs, 0);

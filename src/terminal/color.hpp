@@ -12,7 +12,7 @@ enum class Color : unsigned {
   magenta = 35,
   cyan = 36,
   white = 37,
-  defaultFGColor = 39,
+  default_fg_color = 39,
 };
 
 /// The user's colour choice passed on by an embedding program: "true", "false" or empty.

@@ -229,7 +229,7 @@ std::string DestinationTypeName(const Destination& destination) {
   return std::visit([]<typename T>(T*) { return std::string("*") + KindName<T>(); }, destination);
 }
 
-common::Error checkDestination(const Destination& destination) {
+common::Error CheckDestination(const Destination& destination) {
   return std::visit(
       []<typename T>(T* target) -> common::Error {
         if (!target) return common::Error("invalid destination: nil");
@@ -257,7 +257,7 @@ common::FormatArg CurrentValue(const Destination& destination) {
       destination);
 }
 
-common::Error resolveValue(const std::string& answer, const Destination& destination) {
+common::Error ResolveValue(const std::string& answer, const Destination& destination) {
   return std::visit(
       [&]<typename T>(T* target) -> common::Error {
         if (!target) return common::Error("invalid destination: nil");

@@ -19,14 +19,14 @@ std::string DestinationTypeName(const Destination& destination);
 
 /// Whether a prompt can fill `destination`: not null, and a holder must hold a
 /// value of an accepted kind.
-common::Error checkDestination(const Destination& destination);
+common::Error CheckDestination(const Destination& destination);
 
 /// The destination's current value (for a holder, the held value); the
-/// destination must have passed checkDestination.
+/// destination must have passed CheckDestination.
 common::FormatArg CurrentValue(const Destination& destination);
 
 /// Converts `answer` into the destination's kind and stores it; on an error
 /// the destination keeps its value.
-common::Error resolveValue(const std::string& answer, const Destination& destination);
+common::Error ResolveValue(const std::string& answer, const Destination& destination);
 
 }  // namespace terminal

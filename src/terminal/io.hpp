@@ -76,7 +76,7 @@ class StringWriter : public ByteWriter {
     return {};
   }
   /// Everything written so far.
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
 
  private:
   std::string text_;

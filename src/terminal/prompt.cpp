@@ -64,25 +64,25 @@ Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOpti
       options(std::move(options)) {}
 
 common::Error Prompt::Resolve(const Destination& destination) {
-  return choices.empty() ? resolveSingle(destination) : resolveChoices(destination);
+  return choices.empty() ? ResolveSingle(destination) : ResolveChoices(destination);
 }
 
-common::Result<std::string> Prompt::singlePrompt(const Destination& destination) const {
-  if (common::Error err = checkDestination(destination)) {
+common::Result<std::string> Prompt::SinglePrompt(const Destination& destination) const {
+  if (common::Error err = CheckDestination(destination)) {
     return {{}, common::Error(common::Sprintf("%s (%v)", {message, err}))};
   }
   if (options.HideDefault) return {message, {}};
   const common::FormatArg current = CurrentValue(destination);
-  if (current.kind() == common::FormatArg::Kind::kBool) {
+  if (current.ArgKind() == common::FormatArg::Kind::kBool) {
     if (options.Required) return {message + " [y/n]", {}};
-    return {message + (current.as_signed() ? " [Y/n]" : " [y/N]"), {}};
+    return {message + (current.AsSigned() ? " [Y/n]" : " [y/N]"), {}};
   }
   if (options.Required) return {message, {}};
   return {common::Sprintf("%s (%v)", {message, current}), {}};
 }
 
-common::Error Prompt::resolveSingle(const Destination& destination) {
-  const auto question = singlePrompt(destination);
+common::Error Prompt::ResolveSingle(const Destination& destination) {
+  const auto question = SinglePrompt(destination);
   if (question.err) return question.err;
   for (;;) {
     const auto answer = read(question.value);
@@ -90,7 +90,7 @@ common::Error Prompt::resolveSingle(const Destination& destination) {
     common::Error err;
     if (!answer.value.empty()) {
       if (options.ValidateFunc) err = options.ValidateFunc(answer.value);
-      if (!err) err = resolveValue(answer.value, destination);
+      if (!err) err = ResolveValue(answer.value, destination);
     } else if (options.Required) {
       err = ErrInputEmpty();
     }
@@ -100,7 +100,7 @@ common::Error Prompt::resolveSingle(const Destination& destination) {
   }
 }
 
-common::Result<std::string> Prompt::choicesPrompt(const Destination& destination) const {
+common::Result<std::string> Prompt::ChoicesPrompt(const Destination& destination) const {
   std::string* const* text = std::get_if<std::string*>(&destination);
   if (!text) {
     return {{},
@@ -122,8 +122,8 @@ common::Result<std::string> Prompt::choicesPrompt(const Destination& destination
   return {question + common::Sprintf(" (%d)", {default_position}), {}};
 }
 
-common::Error Prompt::resolveChoices(const Destination& destination) {
-  const auto question = choicesPrompt(destination);
+common::Error Prompt::ResolveChoices(const Destination& destination) {
+  const auto question = ChoicesPrompt(destination);
   if (question.err) return question.err;
   std::string* text = std::get<std::string*>(destination);
   for (;;) {
@@ -161,18 +161,18 @@ common::Result<std::string> Prompt::read(const std::string& question) {
   const bool console = file && IsConsole(*file);
   common::Result<std::string> answer;
   if (options.HideInput) {
-    answer = console ? readPassword(*file) : readLine(*Reader);
+    answer = console ? ReadPassword(*file) : ReadLine(*Reader);
     // Hidden typing leaves the cursor on the question's line.
     Writer->Write("\n");
   } else {
-    answer = readLine(*Reader);
+    answer = ReadLine(*Reader);
     // Without a console nobody echoed the answer; show it so the transcript reads as a dialogue.
     if (!console) Writer->Write(answer.value + "\n");
   }
   return answer;
 }
 
-common::Result<std::string> readLine(ByteReader& reader) {
+common::Result<std::string> ReadLine(ByteReader& reader) {
   // Bytes are kept as they arrive, so UTF-8 answers reach the caller intact.
   std::string line;
   char c;
@@ -185,7 +185,7 @@ common::Result<std::string> readLine(ByteReader& reader) {
   return {TrimSpace(line), {}};
 }
 
-common::Result<std::string> readPassword(NativeHandle handle) {
+common::Result<std::string> ReadPassword(NativeHandle handle) {
   const auto mode = ReadConsoleMode(handle);
   if (mode.err) return {{}, mode.err};
   InterruptGuard guard(handle, mode.value, kInterruptExitStatus);

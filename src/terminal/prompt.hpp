@@ -45,10 +45,10 @@ class Prompt {
   std::shared_ptr<ByteWriter> Writer;
 
  private:
-  common::Error resolveSingle(const Destination& destination);
-  common::Result<std::string> singlePrompt(const Destination& destination) const;
-  common::Error resolveChoices(const Destination& destination);
-  common::Result<std::string> choicesPrompt(const Destination& destination) const;
+  common::Error ResolveSingle(const Destination& destination);
+  common::Result<std::string> SinglePrompt(const Destination& destination) const;
+  common::Error ResolveChoices(const Destination& destination);
+  common::Result<std::string> ChoicesPrompt(const Destination& destination) const;
   common::Result<std::string> read(const std::string& question);
   void complain(const std::string& text);
 
@@ -59,10 +59,10 @@ class Prompt {
 
 /// Reads one line byte by byte, without the line feed and trimmed of white
 /// space at both ends; a read error loses what was read.
-common::Result<std::string> readLine(ByteReader& reader);
+common::Result<std::string> ReadLine(ByteReader& reader);
 
 /// Reads one line from the console `handle` with echo off, untrimmed; an
 /// interrupt meanwhile restores the console and ends the process with status 2.
-common::Result<std::string> readPassword(NativeHandle handle);
+common::Result<std::string> ReadPassword(NativeHandle handle);
 
 }  // namespace terminal

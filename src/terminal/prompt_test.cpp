@@ -39,7 +39,7 @@ class PromptTest : public ::testing::Test {
     auto out = std::make_shared<StringWriter>();
     Prompt prompt("Q", choices, std::move(options), PipeInput::Of(input), out);
     common::Error err = prompt.Resolve(dest);
-    return {out->text(), err};
+    return {out->Text(), err};
   }
 
   ColorState colors_off_{false};
@@ -389,7 +389,7 @@ TEST(ReadLine, StopsAtAnEmptyRead) {
   struct Dry : ByteReader {
     common::Result<size_t> Read(char*, size_t) override { return {0, {}}; }
   } dry;
-  const auto got = readLine(dry);
+  const auto got = ReadLine(dry);
   EXPECT_FALSE(got.err);
   EXPECT_EQ(got.value, "");
 }
@@ -404,7 +404,7 @@ TEST(ReadLine, ReadErrorLosesTheLine) {
       return {1, {}};
     }
   } failing;
-  const auto got = readLine(failing);
+  const auto got = ReadLine(failing);
   EXPECT_EQ(got.err.Message(), "broken pipe");
   EXPECT_EQ(got.value, "");
 }

@@ -14,7 +14,7 @@ constexpr std::string_view kColumnGap = "   ";
 }  // namespace
 
 PrintableTable::PrintableTable(std::shared_ptr<ByteWriter> writer, std::vector<std::string> headers)
-    : writer(std::move(writer)), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {}
+    : writer(std::move(writer)), headers(std::move(headers)), max_sizes(this->headers.size(), 0) {}
 
 void PrintableTable::Add(const std::vector<std::string>& cells) {
   std::vector<std::vector<std::string>> split;
@@ -32,43 +32,43 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
 }
 
 void PrintableTable::Print() {
-  for (const auto& row : rows) calculateMaxSize(row);
-  calculateMaxSize(headers);
-  if (!headerPrinted) {
-    printHeader();
-    headerPrinted = true;
+  for (const auto& row : rows) CalculateMaxSize(row);
+  CalculateMaxSize(headers);
+  if (!header_printed) {
+    PrintHeader();
+    header_printed = true;
   }
-  for (const auto& row : rows) printRow(row);
+  for (const auto& row : rows) PrintRow(row);
   rows.clear();
 }
 
-void PrintableTable::calculateMaxSize(const std::vector<std::string>& row) {
+void PrintableTable::CalculateMaxSize(const std::vector<std::string>& row) {
   // Cells past the last header have no column width; they are written unfilled.
-  const size_t n = std::min(row.size(), maxSizes.size());
-  for (size_t j = 0; j < n; ++j) maxSizes[j] = std::max(maxSizes[j], DisplayWidth(row[j]));
+  const size_t n = std::min(row.size(), max_sizes.size());
+  for (size_t j = 0; j < n; ++j) max_sizes[j] = std::max(max_sizes[j], DisplayWidth(row[j]));
 }
 
-void PrintableTable::printHeader() {
+void PrintableTable::PrintHeader() {
   std::string line;
-  for (size_t j = 0; j < headers.size(); ++j) line += cellValue(j, HeaderColor(headers[j]));
+  for (size_t j = 0; j < headers.size(); ++j) line += CellValue(j, HeaderColor(headers[j]));
   line += '\n';
   writer->Write(line);
 }
 
-void PrintableTable::printRow(const std::vector<std::string>& row) {
+void PrintableTable::PrintRow(const std::vector<std::string>& row) {
   std::string line;
   for (size_t j = 0; j < row.size(); ++j) {
-    line += cellValue(j, j == 0 ? TableContentHeaderColor(row[j]) : row[j]);
+    line += CellValue(j, j == 0 ? TableContentHeaderColor(row[j]) : row[j]);
   }
   line += '\n';
   writer->Write(line);
 }
 
-std::string PrintableTable::cellValue(size_t col, std::string_view text) const {
+std::string PrintableTable::CellValue(size_t col, std::string_view text) const {
   std::string out(text);
   if (col + 1 < headers.size()) {
     const size_t width = DisplayWidth(text);
-    if (maxSizes[col] > width) out.append(maxSizes[col] - width, ' ');
+    if (max_sizes[col] > width) out.append(max_sizes[col] - width, ' ');
   }
   out += kColumnGap;
   return out;

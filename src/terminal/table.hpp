@@ -28,15 +28,15 @@ class PrintableTable : public Table {
   void Print() override;
 
  private:
-  void calculateMaxSize(const std::vector<std::string>& row);
-  void printHeader();
-  void printRow(const std::vector<std::string>& row);
-  std::string cellValue(size_t col, std::string_view text) const;
+  void CalculateMaxSize(const std::vector<std::string>& row);
+  void PrintHeader();
+  void PrintRow(const std::vector<std::string>& row);
+  std::string CellValue(size_t col, std::string_view text) const;
 
   std::shared_ptr<ByteWriter> writer;
   std::vector<std::string> headers;
-  bool headerPrinted = false;
-  std::vector<size_t> maxSizes;
+  bool header_printed = false;
+  std::vector<size_t> max_sizes;
   std::vector<std::vector<std::string>> rows;
 };
 

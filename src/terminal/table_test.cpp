@@ -17,8 +17,8 @@ struct TableFixture : ::testing::Test {
   size_t taken = 0;
   // What was written since the last call.
   std::string Take() {
-    std::string text = out->text().substr(taken);
-    taken = out->text().size();
+    std::string text = out->Text().substr(taken);
+    taken = out->Text().size();
     return text;
   }
 };

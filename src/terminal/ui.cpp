@@ -6,7 +6,7 @@
 
 namespace terminal {
 
-terminal::Prompt terminalUI::shortcut(std::string_view format, FormatArgs args, bool hide_input,
+terminal::Prompt StdUI::shortcut(std::string_view format, FormatArgs args, bool hide_input,
                                       bool no_loop, std::vector<std::string> choices) {
   PromptOptions options;
   options.HideInput = hide_input;
@@ -16,53 +16,53 @@ terminal::Prompt terminalUI::shortcut(std::string_view format, FormatArgs args, 
                           Out);
 }
 
-common::Result<std::string> terminalUI::Ask(std::string_view format, FormatArgs args) {
+common::Result<std::string> StdUI::Ask(std::string_view format, FormatArgs args) {
   std::string answer;
   common::Error err = shortcut(format, args, false, true).Resolve(&answer);
   return {answer, err};
 }
 
-common::Result<std::string> terminalUI::AskForPassword(std::string_view format, FormatArgs args) {
+common::Result<std::string> StdUI::AskForPassword(std::string_view format, FormatArgs args) {
   std::string answer;
   common::Error err = shortcut(format, args, true, true).Resolve(&answer);
   return {answer, err};
 }
 
-terminal::Prompt terminalUI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
+terminal::Prompt StdUI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
                                            PromptOptions options) {
   return terminal::Prompt(std::move(message), std::move(choices), std::move(options), In, Out);
 }
 
-common::Result<bool> terminalUI::Confirm(std::string_view format, FormatArgs args) {
+common::Result<bool> StdUI::Confirm(std::string_view format, FormatArgs args) {
   return ConfirmWithDefault(false, format, args);
 }
 
-common::Result<bool> terminalUI::ConfirmWithDefault(bool defaultValue, std::string_view format,
+common::Result<bool> StdUI::ConfirmWithDefault(bool default_value, std::string_view format,
                                                     FormatArgs args) {
-  bool answer = defaultValue;
+  bool answer = default_value;
   common::Error err = shortcut(format, args, false, true).Resolve(&answer);
   return {answer, err};
 }
 
-void terminalUI::Failed(std::string_view format, FormatArgs args) {
+void StdUI::Failed(std::string_view format, FormatArgs args) {
   Out->Write(FailureColor(i18n::T("FAILED")) + "\n");
   Say(format, args);
   Say("");
 }
 
-void terminalUI::Ok() { Out->Write(SuccessColor(i18n::T("OK")) + "\n"); }
+void StdUI::Ok() { Out->Write(SuccessColor(i18n::T("OK")) + "\n"); }
 
-terminal::Prompt terminalUI::Prompt(std::string message, PromptOptions options) {
+terminal::Prompt StdUI::Prompt(std::string message, PromptOptions options) {
   return terminal::Prompt(std::move(message), {}, std::move(options), In, Out);
 }
 
-void terminalUI::Say(std::string_view format, FormatArgs args) {
+void StdUI::Say(std::string_view format, FormatArgs args) {
   std::string line(format);
   line += '\n';
   Out->Write(common::Sprintf(line, args));
 }
 
-common::Result<int> terminalUI::SelectOne(const std::vector<std::string>& choices,
+common::Result<int> StdUI::SelectOne(const std::vector<std::string>& choices,
                                           std::string_view format, FormatArgs args) {
   std::string answer;
   if (common::Error err = shortcut(format, args, false, false, choices).Resolve(&answer)) {
@@ -74,18 +74,18 @@ common::Result<int> terminalUI::SelectOne(const std::vector<std::string>& choice
   return {-1, {}};
 }
 
-std::unique_ptr<terminal::Table> terminalUI::Table(std::vector<std::string> headers) {
+std::unique_ptr<terminal::Table> StdUI::Table(std::vector<std::string> headers) {
   return std::make_unique<PrintableTable>(Out, std::move(headers));
 }
 
-void terminalUI::Warn(std::string_view format, FormatArgs args) {
+void StdUI::Warn(std::string_view format, FormatArgs args) {
   // The formatted message is written as it is: formatting it a second time
   // would mangle a "%" that came in with an argument.
   Out->Write(WarningColor(common::Sprintf(format, args)) + "\n");
 }
 
 std::unique_ptr<UI> NewStdUI() {
-  return std::make_unique<terminalUI>(std::make_shared<FileReader>(StdinHandle()),
+  return std::make_unique<StdUI>(std::make_shared<FileReader>(StdinHandle()),
                                       NewColorableStdout());
 }
 

@@ -33,7 +33,7 @@ class UI {
   /// Asks a yes/no question whose default is no.
   virtual common::Result<bool> Confirm(std::string_view format, FormatArgs args = {}) = 0;
   /// Asks a yes/no question with the given default.
-  virtual common::Result<bool> ConfirmWithDefault(bool defaultValue, std::string_view format,
+  virtual common::Result<bool> ConfirmWithDefault(bool default_value, std::string_view format,
                                                   FormatArgs args = {}) = 0;
   /// Reports a failed command: FAILED, the message and an empty line.
   virtual void Failed(std::string_view format, FormatArgs args = {}) = 0;
@@ -55,9 +55,9 @@ class UI {
 };
 
 /// The one UI: reads answers from `In` and writes everything to `Out`.
-class terminalUI : public UI {
+class StdUI : public UI {
  public:
-  terminalUI(std::shared_ptr<ByteReader> in, std::shared_ptr<ByteWriter> out)
+  StdUI(std::shared_ptr<ByteReader> in, std::shared_ptr<ByteWriter> out)
       : In(std::move(in)), Out(std::move(out)) {}
 
   common::Result<std::string> Ask(std::string_view format, FormatArgs args = {}) override;
@@ -66,7 +66,7 @@ class terminalUI : public UI {
   terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
                                  PromptOptions options = {}) override;
   common::Result<bool> Confirm(std::string_view format, FormatArgs args = {}) override;
-  common::Result<bool> ConfirmWithDefault(bool defaultValue, std::string_view format,
+  common::Result<bool> ConfirmWithDefault(bool default_value, std::string_view format,
                                           FormatArgs args = {}) override;
   void Failed(std::string_view format, FormatArgs args = {}) override;
   void Ok() override;

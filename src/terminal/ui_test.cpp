@@ -16,7 +16,7 @@ class UITest : public ::testing::Test {
   void SetUp() override { UseEnglishTranslation(); }
 
   // A UI that reads `input` from a pipe and writes to `out`.
-  terminalUI With(const std::string& input) { return terminalUI(PipeInput::Of(input), out); }
+  StdUI With(const std::string& input) { return StdUI(PipeInput::Of(input), out); }
 
   std::shared_ptr<StringWriter> out = std::make_shared<StringWriter>();
 };
@@ -31,11 +31,11 @@ TEST_F(UITest, FailedWritesThreeLinesToOut) {
   for (const auto& [message, want] : cases) {
     out = std::make_shared<StringWriter>();
     With("").Failed(message);
-    EXPECT_EQ(out->text(), want) << message;
+    EXPECT_EQ(out->Text(), want) << message;
   }
   out = std::make_shared<StringWriter>();
   With("").Failed("cluster %s: %d", {"c1", 3});
-  EXPECT_EQ(out->text(), "\x1b[1;31mFAILED\x1b[0m\ncluster c1: 3\n\n");
+  EXPECT_EQ(out->Text(), "\x1b[1;31mFAILED\x1b[0m\ncluster c1: 3\n\n");
 }
 
 TEST_F(UITest, OkSayWarn) {
@@ -44,7 +44,7 @@ TEST_F(UITest, OkSayWarn) {
     auto ui = With("");
     ui.Ok();
     ui.Warn("file %s left", {"50%off"});
-    EXPECT_EQ(out->text(), "\x1b[1;32mOK\x1b[0m\n\x1b[1;35mfile 50%off left\x1b[0m\n");
+    EXPECT_EQ(out->Text(), "\x1b[1;32mOK\x1b[0m\n\x1b[1;35mfile 50%off left\x1b[0m\n");
   }
   out = std::make_shared<StringWriter>();
   ColorState off(false);
@@ -53,7 +53,7 @@ TEST_F(UITest, OkSayWarn) {
   ui.Say("100%%");
   ui.Say("%s and %d", {"a%b", 2});
   ui.Warn("w");
-  EXPECT_EQ(out->text(), "OK\n100%\na%b and 2\nw\n");
+  EXPECT_EQ(out->Text(), "OK\n100%\na%b and 2\nw\n");
 }
 
 TEST_F(UITest, OkAndFailedAreTranslated) {
@@ -65,7 +65,7 @@ TEST_F(UITest, OkAndFailedAreTranslated) {
   ui.Ok();
   ui.Failed("x");
   UseEnglishTranslation();
-  EXPECT_EQ(out->text(), "Bien\nÉCHEC\nx\n\n");
+  EXPECT_EQ(out->Text(), "Bien\nÉCHEC\nx\n\n");
 }
 
 TEST_F(UITest, AskingShortcuts) {
@@ -99,7 +99,7 @@ TEST_F(UITest, AskingShortcuts) {
     const auto got = ui.ConfirmWithDefault(true, "Sure?");
     EXPECT_TRUE(IsInputError(got.err, InputError::kNotBool));
   }
-  EXPECT_EQ(out->text(),
+  EXPECT_EQ(out->Text(),
             "Name of user> bob\nPassword> \nSure?> y\nSure?> \nSure?> \nSure?> maybe\n");
 }
 
@@ -120,7 +120,7 @@ TEST_F(UITest, SelectOne) {
     const auto got = ui.SelectOne(choices, "Pick %d", {1});
     EXPECT_FALSE(got.err);
     EXPECT_EQ(got.value, 0);
-    EXPECT_EQ(out->text(), "Pick 1\n1. a\n2. b\n3. a\nEnter a number> 3\n");
+    EXPECT_EQ(out->Text(), "Pick 1\n1. a\n2. b\n3. a\nEnter a number> 3\n");
   }
   {
     // It asks again until the answer fits.
@@ -156,7 +156,7 @@ TEST_F(UITest, PromptsAndTablesUseTheUIStreams) {
   EXPECT_EQ(n, 7);
   EXPECT_EQ(s, "y");
   EXPECT_EQ(ui.Writer(), out);
-  EXPECT_EQ(out->text(),
+  EXPECT_EQ(out->Text(),
             "Count> 7\nPick\n1. x\n2. y\nEnter a number ()> 2\nH1   H2   \na    b   \n");
 }
 

@@ -12,28 +12,28 @@ bool IsBlank(std::string_view text) {
 common::Error Decode(const Target& target, std::string_view body) {
   auto doc = common::Parse(body);
   if (doc.err) return doc.err;
-  return target.decoder()(doc.value);
+  return target.Decode()(doc.value);
 }
 
 // Puts the body of an answer where the caller wants it (see Client::Do).
-common::Error TakeBody(HTTPResponse& resp, const Target& respV, const Target& errV) {
+common::Error TakeBody(HTTPResponse& resp, const Target& resp_target, const Target& err_target) {
   Reader& body = *resp.Body;
   if (resp.StatusCode < 200 || resp.StatusCode > 299) {
     auto text = ReadAll(body);
     if (text.err) return common::Error(common::Sprintf("Error reading response: %v", {text.err}));
-    if (!text.value.empty() && errV.given()) {
-      if (errV.sink() != nullptr) return errV.sink()->Write(text.value.data(), text.value.size());
-      if (Decode(errV, text.value).ok()) return {};
+    if (!text.value.empty() && err_target.Given()) {
+      if (err_target.Sink() != nullptr) return err_target.Sink()->Write(text.value.data(), text.value.size());
+      if (Decode(err_target, text.value).Ok()) return {};
     }
     return NewErrorResponse(resp.StatusCode, std::move(text.value));
   }
-  if (!respV.given()) return {};
-  if (respV.sink() != nullptr) return Copy(*respV.sink(), body);
+  if (!resp_target.Given()) return {};
+  if (resp_target.Sink() != nullptr) return Copy(*resp_target.Sink(), body);
   auto text = ReadAll(body);
   if (text.err) return text.err;
   // Only white space is as empty to a JSON reader as no byte at all.
   if (IsBlank(text.value)) return ErrEmptyResponseBody();
-  return Decode(respV, text.value);
+  return Decode(resp_target, text.value);
 }
 
 void CloseBody(const RequestBody& body) {
@@ -65,8 +65,8 @@ Target Target::JSON(nlohmann::ordered_json& doc) {
 
 Client NewClient() { return Client{DefaultHTTPClient(), {}}; }
 
-common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const Target& respV,
-                                                       const Target& errV) const {
+common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const Target& resp_target,
+                                                       const Target& err_target) const {
   common::Result<std::optional<HTTPResponse>> out;
   auto built = r.Build();
   if (built.err) {
@@ -91,7 +91,7 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   }
   HTTPResponse& resp = *sent.value;
   if (!resp.Body) resp.Body = std::make_unique<StringReader>("");
-  out.err = TakeBody(resp, respV, errV);
+  out.err = TakeBody(resp, resp_target, err_target);
   resp.Body->Close();
   resp.Body.reset();
   out.value = std::move(resp);

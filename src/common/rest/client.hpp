@@ -37,11 +37,11 @@ class Target {
   }
 
   /// True when a body is wanted at all.
-  bool given() const { return sink_ != nullptr || decode_ != nullptr; }
+  bool Given() const { return sink_ != nullptr || decode_ != nullptr; }
   /// The byte sink, or null for a JSON target.
-  Writer* sink() const { return sink_; }
+  Writer* Sink() const { return sink_; }
   /// The JSON decoder, or empty for a byte sink.
-  const Decoder& decoder() const { return decode_; }
+  const Decoder& Decode() const { return decode_; }
 
  private:
   Writer* sink_ = nullptr;
@@ -57,15 +57,15 @@ struct Client {
 
   /// Sends `r`. Returns the answer (its body consumed and closed), absent
   /// when none arrived, and an error:
-  /// - status 2xx: the body goes to `respV`; a JSON `respV` and an empty body
+  /// - status 2xx: the body goes to `resp_target`; a JSON `resp_target` and an empty body
   ///   give ErrEmptyResponseBody, a body that is not JSON the decoder's error;
-  /// - any other status: a non-empty body that decodes into `errV` gives no
-  ///   error (the failure is in `errV` and the status); otherwise the error
+  /// - any other status: a non-empty body that decodes into `err_target` gives no
+  ///   error (the failure is in `err_target` and the status); otherwise the error
   ///   carries an ErrorResponse with the status and the body. A byte sink as
-  ///   `errV` receives the body as it stands.
+  ///   `err_target` receives the body as it stands.
   /// Transport failures are returned unchanged.
-  common::Result<std::optional<HTTPResponse>> Do(const Request& r, const Target& respV = {},
-                                                 const Target& errV = {}) const;
+  common::Result<std::optional<HTTPResponse>> Do(const Request& r, const Target& resp_target = {},
+                                                 const Target& err_target = {}) const;
 };
 
 /// A client on the shared default transport with no default headers.

@@ -41,14 +41,14 @@ class ClientTest : public ::testing::Test {
 
   // Sends `r` with `client`, the server giving `answer`; returns what arrived.
   Received Exchange(const Client& client, const Request& r, const Answer& answer,
-                    const Target& respV = {}, const Target& errV = {}) {
+                    const Target& resp_target = {}, const Target& err_target = {}) {
     server_->Expect(answer);
-    result_ = client.Do(r, respV, errV);
+    result_ = client.Do(r, resp_target, err_target);
     return server_->Next();
   }
-  Received Exchange(const Request& r, const Answer& answer = {}, const Target& respV = {},
-                    const Target& errV = {}) {
-    return Exchange(NewClient(), r, answer, respV, errV);
+  Received Exchange(const Request& r, const Answer& answer = {}, const Target& resp_target = {},
+                    const Target& err_target = {}) {
+    return Exchange(NewClient(), r, answer, resp_target, err_target);
   }
   int Status() const { return result_.value ? result_.value->StatusCode : -1; }
 

@@ -99,8 +99,8 @@ class Transfer {
     return {0, {}};
   }
 
-  bool failed() const { return result_ != CURLE_OK; }
-  bool answered() const { return got_body_ || StatusCode() != 0; }
+  bool Failed() const { return result_ != CURLE_OK; }
+  bool Answered() const { return got_body_ || StatusCode() != 0; }
 
   int StatusCode() const {
     long code = 0;
@@ -292,7 +292,7 @@ class CurlClient : public HTTPClient {
     auto transfer = std::make_unique<Transfer>();
     if (auto err = transfer->Start(req)) return {nullptr, err};
     transfer->WaitForBody();
-    if (transfer->failed() && !transfer->answered()) {
+    if (transfer->Failed() && !transfer->Answered()) {
       return {nullptr, common::Error(transfer->FailureText())};
     }
     auto resp = std::make_unique<HTTPResponse>();

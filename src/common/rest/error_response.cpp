@@ -9,8 +9,8 @@ std::string ErrorResponse::Error() const {
                          {StatusCode, Message});
 }
 
-common::Error NewErrorResponse(int statusCode, std::string message) {
-  ErrorResponse detail{statusCode, std::move(message)};
+common::Error NewErrorResponse(int status_code, std::string message) {
+  ErrorResponse detail{status_code, std::move(message)};
   std::string text = detail.Error();
   return common::Error::WithDetail(std::move(text), std::move(detail));
 }

@@ -18,7 +18,7 @@ struct ErrorResponse {
 };
 
 /// The error value for `response`, carrying it as its detail.
-common::Error NewErrorResponse(int statusCode, std::string message);
+common::Error NewErrorResponse(int status_code, std::string message);
 
 /// Marks the error of ErrEmptyResponseBody.
 struct EmptyResponseBody {};

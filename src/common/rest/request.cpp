@@ -7,10 +7,10 @@
 
 namespace common::rest {
 
-Request NewRequest(std::string rawUrl) { return Request(std::move(rawUrl)); }
+Request NewRequest(std::string raw_url) { return Request(std::move(raw_url)); }
 
-Request PostRequest(std::string rawUrl) {
-  Request r(std::move(rawUrl));
+Request PostRequest(std::string raw_url) {
+  Request r(std::move(raw_url));
   r.Method("POST");
   return r;
 }
@@ -31,12 +31,12 @@ Request& Request::Set(std::string_view key, std::string value) {
 }
 
 Request& Request::Query(const std::string& key, std::string value) {
-  queryParams_[key].push_back(std::move(value));
+  query_params_[key].push_back(std::move(value));
   return *this;
 }
 
 Request& Request::Field(const std::string& key, std::string value) {
-  formParams_[key].push_back(std::move(value));
+  form_params_[key].push_back(std::move(value));
   return *this;
 }
 
@@ -72,7 +72,7 @@ common::Error Request::BuildMultipart(HTTPRequest& out) const {
       if (err) return err;
     }
   }
-  for (const auto& [field, values] : formParams_) {
+  for (const auto& [field, values] : form_params_) {
     for (const auto& v : values) writer.WriteField(field, v);
   }
   writer.Close();
@@ -85,11 +85,11 @@ common::Result<HTTPRequest> Request::Build() const {
   common::Result<HTTPRequest> r;
   HTTPRequest& out = r.value;
   // A URL that does not parse is the caller's error, not the transport's.
-  if (auto err = CheckURL(rawUrl_)) {
+  if (auto err = CheckURL(raw_url_)) {
     r.err = err;
     return r;
   }
-  auto url = MergeQuery(rawUrl_, queryParams_);
+  auto url = MergeQuery(raw_url_, query_params_);
   if (url.err) {
     r.err = url.err;
     return r;
@@ -102,9 +102,9 @@ common::Result<HTTPRequest> Request::Build() const {
     r.err = BuildMultipart(out);
     return r;
   }
-  if (!formParams_.empty()) {
+  if (!form_params_.empty()) {
     out.header.Set("Content-Type", "application/x-www-form-urlencoded");
-    out.Body = EncodeValues(formParams_);
+    out.Body = EncodeValues(form_params_);
     return r;
   }
   if (const auto* bytes = std::get_if<std::string>(&body_)) {

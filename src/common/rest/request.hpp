@@ -28,8 +28,8 @@ struct File {
 /// so calls can be chained.
 class Request {
  public:
-  /// A request for `rawUrl` with no method (GET).
-  explicit Request(std::string rawUrl) : rawUrl_(std::move(rawUrl)) {}
+  /// A request for `raw_url` with no method (GET).
+  explicit Request(std::string raw_url) : raw_url_(std::move(raw_url)) {}
 
   /// Sets the HTTP method.
   Request& Method(std::string method);
@@ -64,18 +64,18 @@ class Request {
   common::Error BuildMultipart(HTTPRequest& out) const;
 
   std::string method_;
-  std::string rawUrl_;
+  std::string raw_url_;
   Header header_;
-  Values queryParams_;
-  Values formParams_;
+  Values query_params_;
+  Values form_params_;
   std::map<std::string, std::vector<common::rest::File>> files_;
   CustomBody body_;
 };
 
-/// A request for `rawUrl` with no method, headers, parameters or body.
-Request NewRequest(std::string rawUrl);
+/// A request for `raw_url` with no method, headers, parameters or body.
+Request NewRequest(std::string raw_url);
 
-/// A POST request for `rawUrl`.
-Request PostRequest(std::string rawUrl);
+/// A POST request for `raw_url`.
+Request PostRequest(std::string raw_url);
 
 }  // namespace common::rest

@@ -165,15 +165,15 @@ common::Error CheckWithoutFragment(std::string_view url) {
 
 }  // namespace
 
-common::Error CheckURL(const std::string& rawUrl) {
-  const size_t hash = rawUrl.find('#');
-  const std::string_view url = std::string_view(rawUrl).substr(0, hash);
+common::Error CheckURL(const std::string& raw_url) {
+  const size_t hash = raw_url.find('#');
+  const std::string_view url = std::string_view(raw_url).substr(0, hash);
   if (auto err = CheckWithoutFragment(url)) {
     return common::Error(common::Sprintf("parse %q: %v", {url, err}));
   }
   if (hash == std::string::npos) return {};
-  if (auto err = CheckEscapes(std::string_view(rawUrl).substr(hash + 1), Part::kFragment)) {
-    return common::Error(common::Sprintf("parse %q: %v", {rawUrl, err}));
+  if (auto err = CheckEscapes(std::string_view(raw_url).substr(hash + 1), Part::kFragment)) {
+    return common::Error(common::Sprintf("parse %q: %v", {raw_url, err}));
   }
   return {};
 }

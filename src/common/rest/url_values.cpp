@@ -93,16 +93,16 @@ common::Result<Values> ParseQuery(std::string_view query) {
   return r;
 }
 
-common::Result<std::string> MergeQuery(const std::string& rawUrl, const Values& params) {
-  if (rawUrl.empty() || params.empty()) return {rawUrl, {}};
-  for (unsigned char c : rawUrl) {
+common::Result<std::string> MergeQuery(const std::string& raw_url, const Values& params) {
+  if (raw_url.empty() || params.empty()) return {raw_url, {}};
+  for (unsigned char c : raw_url) {
     if (c < 0x20 || c == 0x7f) {
       return {{},
               common::Error(common::Sprintf("parse %q: net/url: invalid control character in URL",
-                                            {rawUrl}))};
+                                            {raw_url}))};
     }
   }
-  std::string_view rest(rawUrl);
+  std::string_view rest(raw_url);
   std::string_view fragment;
   const size_t hash = rest.find('#');
   if (hash != std::string_view::npos) {
@@ -117,7 +117,7 @@ common::Result<std::string> MergeQuery(const std::string& rawUrl, const Values& 
   }
   auto existing = ParseQuery(query);
   if (existing.err) {
-    return {{}, common::Error(common::Sprintf("parse %q: %v", {rawUrl, existing.err}))};
+    return {{}, common::Error(common::Sprintf("parse %q: %v", {raw_url, existing.err}))};
   }
   for (const auto& [name, list] : params) {
     auto& into = existing.value[name];

@@ -25,8 +25,8 @@ std::string EncodeValues(const Values& values);
 /// Parses an encoded query ("a=1&b=x+y") into values.
 common::Result<Values> ParseQuery(std::string_view query);
 
-/// `rawUrl` with `params` appended to its query, the whole query re-encoded
-/// by EncodeValues. Unchanged when `rawUrl` or `params` is empty.
-common::Result<std::string> MergeQuery(const std::string& rawUrl, const Values& params);
+/// `raw_url` with `params` appended to its query, the whole query re-encoded
+/// by EncodeValues. Unchanged when `raw_url` or `params` is empty.
+common::Result<std::string> MergeQuery(const std::string& raw_url, const Values& params);
 
 }  // namespace common::rest

@@ -20,12 +20,12 @@ common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path) {
   return EntryOf(common::SharedModule::Open(path));
 }
 
-common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
+common::Result<int> RunCarriedScripts(const char* plugin_dir, const char* iam_token,
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args) {
   static const common::Result<GetClientPropertyFunc> entry =
       EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile,
-                                              image::corvane_bridge_so().text(),
+                                              image::corvane_bridge_so().Text(),
                                               config::NimbraTmpDir()));
   if (entry.err) return {0, entry.err};
   return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};

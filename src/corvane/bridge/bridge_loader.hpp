@@ -14,7 +14,7 @@ common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path);
 
 /// Runs the scripts through the bridge the program carries (loaded on first
 /// use): its result code, or the loader's reason when it cannot be loaded.
-common::Result<int> GetClientProperty(const char* plugin_dir, const char* iam_token,
+common::Result<int> RunCarriedScripts(const char* plugin_dir, const char* iam_token,
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args);
 

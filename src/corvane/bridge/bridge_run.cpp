@@ -60,7 +60,7 @@ int RunBridge(const BridgeCall& call) {
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;
   if (PublishGlobals(main_dict, call)) {
-    rc = run_py_files(main_dict, call.plugin_dir, call.files);
+    rc = RunPyFiles(main_dict, call.plugin_dir, call.files);
   } else {
     PrintPendingException();
     rc = 3;

@@ -20,7 +20,7 @@ PyFile Row(const common::EmbeddedFile& file, const char* module_name) {
 // while another run rewrites it never sees a truncated file. A file that
 // already holds the bytes is left alone: a plug-in directory that may not be
 // written still works with the right bundle in it.
-int open_file_write(const char* directory, const char* file_name, const char* content,
+int OpenFileWrite(const char* directory, const char* file_name, const char* content,
                     int32_t length) {
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
@@ -63,20 +63,20 @@ const PyFile py_files_in_memory[5] = {
     Row(carried::service_py(), "service"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
-const PyFile py_files_entey_point[1] = {Row(carried::tarnix_py(), "")};
+const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), "")};
 const int32_t cert_pem_len = static_cast<int32_t>(carried::cert_pem().size);
 
 PyFileTables CarriedFiles() {
-  return {py_files_in_memory, py_files_write_back, py_files_entey_point};
+  return {py_files_in_memory, py_files_write_back, py_files_entry_point};
 }
 
-int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files) {
+int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files) {
   if (plugin_dir == nullptr) {
     WriteBridgeMessage("Fatal error. Plugin install path should have value.\n");
     return 2;
   }
   for (const PyFile& row : files.write_back) {
-    if (const int rc = open_file_write(plugin_dir, row.file_name, row.content, row.length)) {
+    if (const int rc = OpenFileWrite(plugin_dir, row.file_name, row.content, row.length)) {
       return rc;
     }
   }

@@ -12,7 +12,7 @@ extern const PyFile py_files_in_memory[5];
 /// The files written into the plug-in directory on every run (cert.pem).
 extern const PyFile py_files_write_back[1];
 /// The main script.
-extern const PyFile py_files_entey_point[1];
+extern const PyFile py_files_entry_point[1];
 /// Length of the carried certificate bundle.
 extern const int32_t cert_pem_len;
 
@@ -23,6 +23,6 @@ PyFileTables CarriedFiles();
 /// the main script in `main_dict`; returns the result code 0, 2 or 3, or
 /// kEndProcess plus the status with which the process must end (a SystemExit,
 /// an interrupt, output that cannot be written). Needs a running interpreter.
-int run_py_files(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
+int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
 
 }  // namespace corvane

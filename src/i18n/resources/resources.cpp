@@ -34,7 +34,7 @@ constexpr std::array<Entry, 10> kAssets = {{
 }};
 
 common::Result<std::string> Load(const common::EmbeddedFile& file) {
-  return bindataRead(file.text(), file.name);
+  return BindataRead(file.Text(), file.name);
 }
 
 // zlib's reason for a failed stream, in the words of a gzip reader.
@@ -53,7 +53,7 @@ std::string DescribeInflateError(int code, const char* msg) {
 
 }  // namespace
 
-common::Result<std::string> bindataRead(std::string_view data, const std::string& name) {
+common::Result<std::string> BindataRead(std::string_view data, const std::string& name) {
   auto fail = [&name](const std::string& reason) {
     return common::Result<std::string>{
         {}, common::Error(common::Sprintf("Read %q: %v", {name, reason}))};

@@ -14,7 +14,7 @@ common::Result<std::string> Asset(const std::string& name);
 std::vector<std::string> AssetNames();
 
 /// Decompresses one stored gzip stream; `name` only labels the errors.
-common::Result<std::string> bindataRead(std::string_view data, const std::string& name);
+common::Result<std::string> BindataRead(std::string_view data, const std::string& name);
 
 /// Loaders of the carried catalogues, one per asset.
 common::Result<std::string> i18nResourcesDe_deAllJson();

@@ -133,7 +133,7 @@ TEST(BindataRead, DecompressesGzipStreams) {
       {"larger than one buffer", Gzip(std::string(100000, 'x')), std::string(100000, 'x')},
   };
   for (const Case& c : cases) {
-    auto r = bindataRead(c.data, "n");
+    auto r = BindataRead(c.data, "n");
     EXPECT_FALSE(r.err) << c.what << ": " << r.err.Message();
     EXPECT_EQ(r.value, c.expected) << c.what;
   }
@@ -158,11 +158,11 @@ TEST(BindataRead, CorruptStreamsNameTheAsset) {
       {"trailing garbage", good + "junk!", "Read \"i18n/x.json\": gzip: invalid header"},
   };
   for (const Case& c : cases) {
-    auto r = bindataRead(c.data, "i18n/x.json");
+    auto r = BindataRead(c.data, "i18n/x.json");
     EXPECT_TRUE(r.err) << c.what;
     EXPECT_EQ(r.err.Message(), c.message) << c.what;
   }
-  auto r = bindataRead(bad_block, "i18n/x.json");
+  auto r = BindataRead(bad_block, "i18n/x.json");
   EXPECT_TRUE(r.err);
   EXPECT_TRUE(r.err.Message().starts_with("Read \"i18n/x.json\": flate: corrupt input"))
       << r.err.Message();

@@ -1,4 +1,4 @@
-#include "plugin/pd.hpp"
+#include "plugin/plugin_config_data.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +26,7 @@ void NumbersToFloat(ConfigValue& value) {
 
 }  // namespace
 
-common::Result<std::string> pd::Marshal() {
+common::Result<std::string> PluginConfigData::Marshal() {
   ConfigValue object = ConfigValue::object();
   for (const auto& [key, value] : values) object[key] = value;
   std::string out;
@@ -34,7 +34,7 @@ common::Result<std::string> pd::Marshal() {
   return {std::move(out), {}};
 }
 
-common::Error pd::Unmarshal(std::string_view bytes) {
+common::Error PluginConfigData::Unmarshal(std::string_view bytes) {
   auto doc = common::Parse(bytes);
   if (doc.err) return doc.err;
   // A document of null leaves the map as it is.

@@ -11,7 +11,7 @@ namespace plugin {
 
 /// The values of the plug-in configuration store and their file form: one
 /// JSON object, two-space indent, keys in ascending byte order at every level.
-class pd : public config::DataInterface {
+class PluginConfigData : public config::DataInterface {
  public:
   /// Key to value; a null value counts as absent but is kept and written.
   std::map<std::string, ConfigValue> values;
