@@ -11,9 +11,9 @@
 
 #include "config/cf_config.hpp"
 #include "config/cf_config_data.hpp"
+#include "config/memory_persistor.hpp"
 #include "config/nb_config.hpp"
 #include "config/nb_config_data.hpp"
-#include "config/memory_persistor.hpp"
 
 namespace {
 
@@ -45,8 +45,7 @@ void RecordRoundTrip(std::string_view bytes, const char* name) {
 // Each save must load back, and the full save must keep what it wrote.
 template <typename Store>
 void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store&),
-                    std::string (Store::*token)(),
-                    void (Store::*set_token)(const std::string&)) {
+                    std::string (Store::*token)(), void (Store::*set_token)(const std::string&)) {
   auto file = std::make_shared<config::MemoryPersistor>();
   file->content = std::string(bytes);
   {
@@ -98,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreRoundTrip<config::NBConfigStore>(bytes, "core store", ReadCore,
                                         &config::NBConfigStore::IAMToken,
                                         &config::NBConfigStore::SetIAMToken);
-  StoreRoundTrip<config::CFConfigStore>(bytes, "cf store", ReadCF,
-                                        &config::CFConfigStore::UAAToken,
+  StoreRoundTrip<config::CFConfigStore>(bytes, "cf store", ReadCF, &config::CFConfigStore::UAAToken,
                                         &config::CFConfigStore::SetUAAToken);
   return 0;
 }

@@ -18,6 +18,21 @@ build=${1:-$default_build}
 
 "$root/tools/deps.sh"
 cd "$root"
+
+# The C++ sources must be as clang-format leaves them (the repository's
+# .clang-format); a difference fails the run before anything is built.
+clang_format=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -n "$clang_format" ]; then
+  unformatted=$(git ls-files -- 'src/*.cpp' 'src/*.hpp' 'src/*.c' 'src/*.h' 'fuzz/*.cpp' |
+    while read -r f; do "$clang_format" "$f" | cmp -s - "$f" || echo "$f"; done)
+  if [ -n "$unformatted" ]; then
+    echo "Not formatted with clang-format (run: $clang_format -i <file>):" >&2
+    echo "$unformatted" | sed 's/^/  /' >&2
+    exit 1
+  fi
+else
+  echo "clang-format not found; format check skipped" >&2
+fi
 cmake --preset "$preset" -B "$build" >/dev/null
 cmake --build "$build"
 cd "$build"

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "common/rest/basic_auth.hpp"
 #include "auth/iam_client_settings.hpp"
 #include "auth/send_request.hpp"
+#include "common/rest/basic_auth.hpp"
 
 namespace auth {
 namespace {
@@ -96,8 +96,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
     return IAMOnly({.grant_type = kRefreshGrant, .data = {{"refresh_token", refresh_token}}});
   }
 
-  common::Result<Token> RefreshTokenToLinkAccounts(
-      const std::string& refresh_token, const config::AccountsInfo& accounts) override {
+  common::Result<Token> RefreshTokenToLinkAccounts(const std::string& refresh_token,
+                                                   const config::AccountsInfo& accounts) override {
     return IAMOnly({.grant_type = kRefreshGrant, .data = LinkData(refresh_token, accounts)});
   }
 
@@ -139,7 +139,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
     for (const auto& [key, value] : req.data) r.Field(key, value);
 
     common::Result<TokenResponse> out;
-    out.err = SendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
+    out.err =
+        SendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }
@@ -150,7 +151,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
 
 }  // namespace
 
-std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, common::rest::Client client) {
+std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config,
+                                                        common::rest::Client client) {
   return std::make_unique<RestIAMAuthRepository>(std::move(config), std::move(client));
 }
 

@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
+#include "auth/token.hpp"
 #include "common/error.hpp"
 #include "common/rest/client.hpp"
-#include "auth/token.hpp"
 #include "config/token_info.hpp"
 
 namespace auth {
@@ -50,6 +50,7 @@ class IAMAuthRepository {
 };
 
 /// The repository for the endpoint of `config`, sending through `client`.
-std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config, common::rest::Client client);
+std::unique_ptr<IAMAuthRepository> NewIAMAuthRepository(IAMConfig config,
+                                                        common::rest::Client client);
 
 }  // namespace auth

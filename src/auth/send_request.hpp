@@ -1,9 +1,9 @@
 #pragma once
 #include <string_view>
 
+#include "auth/errors.hpp"
 #include "common/json_fields.hpp"
 #include "common/rest/client.hpp"
-#include "auth/errors.hpp"
 
 namespace auth {
 
@@ -13,7 +13,8 @@ namespace auth {
 /// ServerError; every other failure is returned as it is.
 template <typename E>
 common::Error SendRequest(const common::rest::Client& client, const common::rest::Request& r,
-                          const common::rest::Target& resp_target, std::string_view invalid_token_code) {
+                          const common::rest::Target& resp_target,
+                          std::string_view invalid_token_code) {
   auto sent = client.Do(r, resp_target);
   if (!sent.err) return {};
   const auto* response = sent.err.As<common::rest::ErrorResponse>();

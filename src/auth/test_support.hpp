@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "auth/errors.hpp"
+#include "auth/token.hpp"
 #include "common/rest/error_response.hpp"
 #include "common/rest/testing/recording_server.hpp"
 #include "i18n/i18n.hpp"
-#include "auth/errors.hpp"
-#include "auth/token.hpp"
 
 namespace auth {
 

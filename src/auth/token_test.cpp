@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "i18n/i18n.hpp"
 #include "auth/errors.hpp"
 #include "auth/iam_client_settings.hpp"
+#include "i18n/i18n.hpp"
 
 namespace auth {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "common/rest/basic_auth.hpp"
 #include "auth/send_request.hpp"
+#include "common/rest/basic_auth.hpp"
 
 namespace auth {
 namespace {
@@ -98,7 +98,8 @@ class RestUAARepository : public UAARepository {
     for (const auto& [key, value] : params) r.Field(key, value);
 
     common::Result<Token> out;
-    out.err = SendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
+    out.err =
+        SendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
     if (out.err) out.value = {};
     return out;
   }

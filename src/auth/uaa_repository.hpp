@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
+#include "auth/token.hpp"
 #include "common/error.hpp"
 #include "common/rest/client.hpp"
-#include "auth/token.hpp"
 
 namespace auth {
 
@@ -33,8 +33,8 @@ class UAARepository {
   /// A token for a one-time passcode.
   virtual common::Result<Token> AuthenticateSSO(const std::string& passcode) = 0;
   /// A token for a one-time passcode, connected to an IAM token.
-  virtual common::Result<Token> AuthenticateSSOAndConnectIAM(const std::string& passcode,
-                                                             const std::string& iam_access_token) = 0;
+  virtual common::Result<Token> AuthenticateSSOAndConnectIAM(
+      const std::string& passcode, const std::string& iam_access_token) = 0;
   /// A token granted for an IAM access token.
   virtual common::Result<Token> AuthenticateWithIAMToken(const std::string& iam_access_token) = 0;
   /// A fresh token for a refresh token.

@@ -1,7 +1,5 @@
 #include "common/format.hpp"
 
-#include "common/utf8.hpp"
-
 #include <unicode/uchar.h>
 
 #include <charconv>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "common/utf8.hpp"
 
 namespace common {
 namespace {
@@ -32,15 +32,32 @@ bool IsPrintable(char32_t cp) {
 
 void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
   switch (cp) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    case '\\': out += "\\\\"; return;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    default:
+      break;
   }
   if (cp == static_cast<char32_t>(quote)) {
     out += '\\';
@@ -95,9 +112,10 @@ std::string FormatOne(char verb, const FormatArg& arg) {
       if (IsInteger(arg)) {
         // An integer is quoted as the character it codes, as Go does.
         const uint64_t v = arg.ArgKind() == Kind::kSigned ? static_cast<uint64_t>(arg.AsSigned())
-                                                       : arg.AsUnsigned();
+                                                          : arg.AsUnsigned();
         std::string out = "'";
-        char32_t cp = (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(v);
+        char32_t cp =
+            (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(v);
         AppendQuotedRune(out, cp, '\'');
         out += '\'';
         return out;
@@ -114,10 +132,11 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buf[64];
-  std::to_chars_result r = layout.single_precision
-                               ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value),
-                                               std::chars_format::scientific)
-                               : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::to_chars_result r =
+      layout.single_precision
+          ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value),
+                          std::chars_format::scientific)
+          : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string sci(buf, r.ptr);
   // sci is "[-]d[.ddd]e[+-]xx": split into sign, digits and decimal exponent.
   bool negative = !sci.empty() && sci[0] == '-';
@@ -215,7 +234,8 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
     i = pct + 1;
     // Flags, width and precision.
     bool left = false;
-    while (i < format.size() && std::string_view("+-# 0").find(format[i]) != std::string_view::npos) {
+    while (i < format.size() &&
+           std::string_view("+-# 0").find(format[i]) != std::string_view::npos) {
       if (format[i] == '-') left = true;
       ++i;
     }

@@ -27,7 +27,8 @@ class FormatArg {
   FormatArg(unsigned long long v) : kind_(Kind::kUnsigned), type_("uint64"), u_(v) {}
   FormatArg(float v) : kind_(Kind::kFloat), type_("float32"), f_(v), single_(true) {}
   FormatArg(double v) : kind_(Kind::kFloat), type_("float64"), f_(v) {}
-  FormatArg(const Error& e) : kind_(Kind::kError), type_("*errors.errorString"), text_(e.Message()) {}
+  FormatArg(const Error& e)
+      : kind_(Kind::kError), type_("*errors.errorString"), text_(e.Message()) {}
 
   /// The same value shown under another type name by `%T` (e.g. "int8", "*string").
   FormatArg Named(std::string type_name) const {

@@ -35,8 +35,7 @@ TEST(Sprintf, VerbsAndMarkers) {
       {"width", Sprintf("[%5s|%-4d]", {"ab", 7}), "[   ab|7   ]"},
       {"nil", Sprintf("%v %s", {FormatArg(), FormatArg()}), "<nil> %!s(<nil>)"},
       {"extra nil", Sprintf("x", {FormatArg()}), "x%!(EXTRA <nil>)"},
-      {"extra nil among others", Sprintf("%s", {"a", 1, FormatArg()}),
-       "a%!(EXTRA int=1, <nil>)"},
+      {"extra nil among others", Sprintf("%s", {"a", 1, FormatArg()}), "a%!(EXTRA int=1, <nil>)"},
       {"float", Sprintf("%v %v", {1e6, 123456789.5}), "1e+06 1.234567895e+08"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
@@ -44,11 +43,22 @@ TEST(Sprintf, VerbsAndMarkers) {
 
 TEST(ShortestFloat, GoDefaultForm) {
   const std::pair<double, const char*> cases[] = {
-      {3, "3"},           {0.5, "0.5"},         {1e21, "1e+21"},    {1e20, "1e+20"},
-      {-2.25, "-2.25"},   {0.0001, "0.0001"},   {0.00001, "1e-05"}, {1.0 / 3, "0.3333333333333333"},
-      {0, "0"},           {123456789.5, "1.234567895e+08"}, {1e6, "1e+06"},
-      {123456, "123456"}, {1234567, "1.234567e+06"},      {-1e20, "-1e+20"},
-      {999999, "999999"}, {-0.0, "-0"},
+      {3, "3"},
+      {0.5, "0.5"},
+      {1e21, "1e+21"},
+      {1e20, "1e+20"},
+      {-2.25, "-2.25"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {1.0 / 3, "0.3333333333333333"},
+      {0, "0"},
+      {123456789.5, "1.234567895e+08"},
+      {1e6, "1e+06"},
+      {123456, "123456"},
+      {1234567, "1.234567e+06"},
+      {-1e20, "-1e+20"},
+      {999999, "999999"},
+      {-0.0, "-0"},
       {std::numeric_limits<double>::infinity(), "+Inf"},
       {-std::numeric_limits<double>::infinity(), "-Inf"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},

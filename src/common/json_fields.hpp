@@ -59,7 +59,7 @@ concept Record = requires {
 inline constexpr common::Options kPretty{.pretty = true};
 /// Pretty layout with the keys of every object in ascending byte order.
 inline constexpr common::Options kPrettySorted{.pretty = true,
-                                                   .key_order = common::KeyOrder::kSorted};
+                                               .key_order = common::KeyOrder::kSorted};
 
 /// Reads a JSON document the way the host CLI's reader takes it: bytes that
 /// are not UTF-8 and escapes of lone surrogates become U+FFFD; a number

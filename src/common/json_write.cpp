@@ -1,11 +1,10 @@
 #include "json_write.hpp"
 
-#include "common/format.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "common/format.hpp"
 #include "common/utf8.hpp"
 
 namespace common {
@@ -83,8 +82,9 @@ class Writer {
       case Json::value_t::number_float: {
         const double d = v.get<double>();
         if (!std::isfinite(d)) {
-          error_ = common::Error("json: unsupported value: " +
-                                 std::string(std::isnan(d) ? "NaN" : d > 0 ? "+Inf" : "-Inf"));
+          error_ = common::Error("json: unsupported value: " + std::string(std::isnan(d) ? "NaN"
+                                                                           : d > 0       ? "+Inf"
+                                                                                         : "-Inf"));
           return false;
         }
         AppendFloat(out_, d);
@@ -163,11 +163,21 @@ void AppendString(std::string& out, std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         case '<':
         case '>':
         case '&':
@@ -207,7 +217,8 @@ void AppendString(std::string& out, std::string_view s) {
 
 void AppendFloat(std::string& out, double value) {
   // Decimal form from 1e-6 up to 1e21, exponent form ("1e-7", "1e+21") outside.
-  out += common::FormatShortest(value, {.min_exponent = -6, .max_exponent = 21, .two_digit_exponent = false});
+  out += common::FormatShortest(
+      value, {.min_exponent = -6, .max_exponent = 21, .two_digit_exponent = false});
 }
 
 common::Error Write(const Json& value, const Options& options, std::string* out) {

@@ -59,8 +59,7 @@ Error SystemError(const std::string& what) { return Error(what + ": " + std::str
 
 }  // namespace
 
-Result<SharedModule> SharedModule::OpenFromMemory(const std::string& name,
-                                                  std::string_view image) {
+Result<SharedModule> SharedModule::OpenFromMemory(const std::string& name, std::string_view image) {
   const int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
   if (fd < 0) return {SharedModule(), SystemError("memfd_create " + name)};
   if (!WriteAll(fd, image)) {

@@ -75,14 +75,14 @@ TEST(SharedModuleImage, TwoImagesLoadedOneAfterTheOtherStayApart) {
 
 TEST(SharedModuleImage, PrivateFileIsRemovedOnceLoaded) {
   SpillDir dir;
-  EXPECT_EQ(AnswerOf(SharedModule::OpenFromPrivateFile("fixture_b.so", ImageB(), dir.path())),
-            42);
+  EXPECT_EQ(AnswerOf(SharedModule::OpenFromPrivateFile("fixture_b.so", ImageB(), dir.path())), 42);
   EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
 TEST(SharedModuleImage, BrokenImageGivesEveryLoaderReasonAndLeavesNothing) {
   SpillDir dir;
-  const Result<SharedModule> module = SharedModule::OpenImage("broken.so", "not a module", dir.path());
+  const Result<SharedModule> module =
+      SharedModule::OpenImage("broken.so", "not a module", dir.path());
   ASSERT_TRUE(module.err);
   const std::string message = module.err.Message();
   EXPECT_EQ(message.rfind("broken.so: ", 0), 0u) << message;

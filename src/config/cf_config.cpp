@@ -32,7 +32,9 @@ void CFConfigStore::set(T CFConfigData::*field, const T& value) {
 
 std::string CFConfigStore::APIEndpoint() { return get(&CFConfigData::Target); }
 std::string CFConfigStore::APIVersion() { return get(&CFConfigData::APIVersion); }
-std::string CFConfigStore::AuthenticationEndpoint() { return get(&CFConfigData::AuthorizationEndpoint); }
+std::string CFConfigStore::AuthenticationEndpoint() {
+  return get(&CFConfigData::AuthorizationEndpoint);
+}
 
 void CFConfigStore::ClearSession() {
   store_.WriteFull([](CFConfigData& d) {
@@ -76,11 +78,15 @@ void CFConfigStore::SetAPIVersion(const std::string& v) { set(&CFConfigData::API
 void CFConfigStore::SetAuthenticationEndpoint(const std::string& v) {
   set(&CFConfigData::AuthorizationEndpoint, v);
 }
-void CFConfigStore::SetDopplerEndpoint(const std::string& v) { set(&CFConfigData::DopplerEndpoint, v); }
+void CFConfigStore::SetDopplerEndpoint(const std::string& v) {
+  set(&CFConfigData::DopplerEndpoint, v);
+}
 void CFConfigStore::SetLoggregatorEndpoint(const std::string& v) {
   set(&CFConfigData::LoggregatorEndpoint, v);
 }
-void CFConfigStore::SetMinCFCLIVersion(const std::string& v) { set(&CFConfigData::MinCLIVersion, v); }
+void CFConfigStore::SetMinCFCLIVersion(const std::string& v) {
+  set(&CFConfigData::MinCLIVersion, v);
+}
 void CFConfigStore::SetMinRecommendedCFCLIVersion(const std::string& v) {
   set(&CFConfigData::MinRecommendedCLIVersion, v);
 }
@@ -90,7 +96,9 @@ void CFConfigStore::SetOrganization(const config::OrganizationFields& v) {
 void CFConfigStore::SetRoutingAPIEndpoint(const std::string& v) {
   set(&CFConfigData::RoutingAPIEndpoint, v);
 }
-void CFConfigStore::SetSSHOAuthClient(const std::string& v) { set(&CFConfigData::SSHOAuthClient, v); }
+void CFConfigStore::SetSSHOAuthClient(const std::string& v) {
+  set(&CFConfigData::SSHOAuthClient, v);
+}
 void CFConfigStore::SetSpace(const config::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
 void CFConfigStore::SetUAAEndpoint(const std::string& v) { set(&CFConfigData::UaaEndpoint, v); }
 void CFConfigStore::SetUAARefreshToken(const std::string& token) {

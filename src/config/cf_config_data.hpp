@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/json_fields.hpp"
-#include "config/raw_data.hpp"
 #include "config/data_interface.hpp"
 #include "config/organization_fields.hpp"
 #include "config/plugin_repo.hpp"
+#include "config/raw_data.hpp"
 #include "config/space_fields.hpp"
 
 namespace config {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/store_test_support.hpp"
 #include "config/disk_persistor.hpp"
 #include "config/memory_persistor.hpp"
+#include "config/store_test_support.hpp"
 
 namespace config {
 namespace {
@@ -18,7 +18,8 @@ class CFConfigDiskTest : public TempDirTest {
  protected:
   std::string Path() const { return root_ + "/.nimbra/.cf/config.json"; }
   std::shared_ptr<CFConfigStore> Store() {
-    return std::make_shared<CFConfigStore>(std::make_shared<DiskPersistor>(Path()), errors_.Handler());
+    return std::make_shared<CFConfigStore>(std::make_shared<DiskPersistor>(Path()),
+                                           errors_.Handler());
   }
   void Seed(const std::string& content) {
     std::filesystem::create_directories(root_ + "/.nimbra/.cf");

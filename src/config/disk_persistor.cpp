@@ -20,8 +20,7 @@ namespace {
 common::Error MakeDirs(const std::string& dir, mode_t mode) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? common::Error()
-                               : common::SystemError("mkdir", dir, ENOTDIR);
+    return S_ISDIR(st.st_mode) ? common::Error() : common::SystemError("mkdir", dir, ENOTDIR);
   }
   const std::string parent = common::Dir(dir);
   if (parent != dir && parent != "." && parent != "/") {

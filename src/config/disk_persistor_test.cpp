@@ -26,8 +26,7 @@ struct Record : DataInterface {
   bool fail_marshal = false;
 
   static constexpr auto Fields() {
-    return std::tuple{common::Key("Name", &Record::Name),
-                      common::Key("Count", &Record::Count)};
+    return std::tuple{common::Key("Name", &Record::Name), common::Key("Count", &Record::Count)};
   }
   common::Result<std::string> Marshal() override {
     if (fail_marshal) return {{}, common::Error("marshal failed")};
@@ -296,8 +295,7 @@ TEST_F(DiskPersistorTest, OnlyRegularFilesAreReadAndReplaced) {
       {"directory", [](const std::string& p) { return mkdir(p.c_str(), 0700); }},
       // Made like /dev/null, so that a write through it would go nowhere.
       {"device",
-       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)); },
-       true},
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)); }, true},
   };
   for (const bool through_link : {false, true}) {
     for (const auto& c : cases) {

@@ -57,7 +57,9 @@ std::string NBConfigStore::IMSAccountID() {
 
 config::Account NBConfigStore::CurrentAccount() { return get(&NBConfigData::Account); }
 bool NBConfigStore::HasTargetedAccount() { return !CurrentAccount().GUID.empty(); }
-config::ResourceGroup NBConfigStore::CurrentResourceGroup() { return get(&NBConfigData::ResourceGroup); }
+config::ResourceGroup NBConfigStore::CurrentResourceGroup() {
+  return get(&NBConfigData::ResourceGroup);
+}
 bool NBConfigStore::HasTargetedResourceGroup() {
   const auto group = CurrentResourceGroup();
   return !group.GUID.empty() && !group.Name.empty();
@@ -86,12 +88,16 @@ std::string NBConfigStore::Trace() { return get(&NBConfigData::Trace); }
 std::string NBConfigStore::ColorEnabled() { return get(&NBConfigData::ColorEnabled); }
 int64_t NBConfigStore::HTTPTimeout() { return get(&NBConfigData::HTTPTimeout); }
 std::string NBConfigStore::CLIInfoEndpoint() { return get(&NBConfigData::CLIInfoEndpoint); }
-bool NBConfigStore::CheckCLIVersionDisabled() { return get(&NBConfigData::CheckCLIVersionDisabled); }
+bool NBConfigStore::CheckCLIVersionDisabled() {
+  return get(&NBConfigData::CheckCLIVersionDisabled);
+}
 bool NBConfigStore::UsageStatsDisabled() { return get(&NBConfigData::UsageStatsDisabled); }
 std::string NBConfigStore::SDKVersion() { return get(&NBConfigData::SDKVersion); }
 
 void NBConfigStore::SetAPIEndpoint(const std::string& v) { set(&NBConfigData::APIEndpoint, v); }
-void NBConfigStore::SetConsoleEndpoint(const std::string& v) { set(&NBConfigData::ConsoleEndpoint, v); }
+void NBConfigStore::SetConsoleEndpoint(const std::string& v) {
+  set(&NBConfigData::ConsoleEndpoint, v);
+}
 
 void NBConfigStore::SetRegion(const config::Region& region) {
   FullSave([&](NBConfigData& d) {
@@ -137,7 +143,9 @@ void NBConfigStore::SetHTTPTimeout(int64_t v) { set(&NBConfigData::HTTPTimeout, 
 void NBConfigStore::SetCheckCLIVersionDisabled(bool v) {
   set(&NBConfigData::CheckCLIVersionDisabled, v);
 }
-void NBConfigStore::SetCLIInfoEndpoint(const std::string& v) { set(&NBConfigData::CLIInfoEndpoint, v); }
+void NBConfigStore::SetCLIInfoEndpoint(const std::string& v) {
+  set(&NBConfigData::CLIInfoEndpoint, v);
+}
 void NBConfigStore::SetUsageStatsDisabled(bool v) { set(&NBConfigData::UsageStatsDisabled, v); }
 void NBConfigStore::SetColorEnabled(const std::string& v) { set(&NBConfigData::ColorEnabled, v); }
 void NBConfigStore::SetLocale(const std::string& v) { set(&NBConfigData::Locale, v); }

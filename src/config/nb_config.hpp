@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "config/account.hpp"
 #include "config/error_handler.hpp"
 #include "config/locked_store.hpp"
 #include "config/nb_config_data.hpp"
 #include "config/persistor.hpp"
-#include "config/account.hpp"
 #include "config/plugin_repo.hpp"
 #include "config/region.hpp"
 #include "config/resource_group.hpp"

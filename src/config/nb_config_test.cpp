@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/store_test_support.hpp"
 #include "config/disk_persistor.hpp"
 #include "config/memory_persistor.hpp"
+#include "config/store_test_support.hpp"
 
 namespace config {
 namespace {
@@ -14,7 +14,9 @@ using namespace config::testing;
 class NBConfigDiskTest : public TempDirTest {
  protected:
   std::string Path() const { return root_ + "/.nimbra/config.json"; }
-  NBConfigStore Store() { return NBConfigStore(std::make_shared<DiskPersistor>(Path()), errors_.Handler()); }
+  NBConfigStore Store() {
+    return NBConfigStore(std::make_shared<DiskPersistor>(Path()), errors_.Handler());
+  }
 
   Errors errors_;
 };

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/cf_config_interface.hpp"
 #include "config/account.hpp"
+#include "config/cf_config_interface.hpp"
 #include "config/plugin_repo.hpp"
 #include "config/region.hpp"
 #include "config/resource_group.hpp"

@@ -85,7 +85,9 @@ std::string StoreRepository::ColorEnabled() { return nb_->ColorEnabled(); }
 std::string StoreRepository::ConsoleEndpoint() { return nb_->ConsoleEndpoint(); }
 config::Account StoreRepository::CurrentAccount() { return nb_->CurrentAccount(); }
 config::Region StoreRepository::CurrentRegion() { return nb_->CurrentRegion(); }
-config::ResourceGroup StoreRepository::CurrentResourceGroup() { return nb_->CurrentResourceGroup(); }
+config::ResourceGroup StoreRepository::CurrentResourceGroup() {
+  return nb_->CurrentResourceGroup();
+}
 int64_t StoreRepository::HTTPTimeout() { return nb_->HTTPTimeout(); }
 bool StoreRepository::HasAPIEndpoint() { return nb_->HasAPIEndpoint(); }
 bool StoreRepository::HasTargetedAccount() { return nb_->HasTargetedAccount(); }

@@ -5,8 +5,8 @@
 #include "config/cf_config.hpp"
 #include "config/error_handler.hpp"
 #include "config/nb_config.hpp"
-#include "config/read_writer.hpp"
 #include "config/persistor.hpp"
+#include "config/read_writer.hpp"
 
 namespace config {
 

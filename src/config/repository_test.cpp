@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "config/store_test_support.hpp"
 #include "config/memory_persistor.hpp"
+#include "config/store_test_support.hpp"
 
 namespace config {
 namespace {

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/memory_persistor.hpp"
 #include "config/repository.hpp"
 #include "config/store_test_support.hpp"
-#include "config/memory_persistor.hpp"
 
 namespace config {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "terminal/ui.hpp"
 #include "plugin/plugin.hpp"
 #include "plugin/plugin_context.hpp"
+#include "terminal/ui.hpp"
 
 namespace corvane {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "config/repository.hpp"
 #include "config/memory_persistor.hpp"
-#include "terminal/color.hpp"
+#include "config/repository.hpp"
 #include "plugin/plugin_context.hpp"
+#include "terminal/color.hpp"
 
 namespace corvane {
 namespace {

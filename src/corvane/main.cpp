@@ -1,6 +1,6 @@
-#include "plugin/plugin_shim.hpp"
 #include "corvane/corvane_plugin.hpp"
 #include "corvane/startup.hpp"
+#include "plugin/plugin_shim.hpp"
 
 int main(int argc, char** argv) {
   corvane::InitStartup();

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "common/rest/http_client.hpp"
+#include "config/config_helpers.hpp"
 #include "embedded/tarnix_curl_image.hpp"
 #include "i18n/i18n.hpp"
-#include "config/config_helpers.hpp"
 #include "terminal/color.hpp"
 
 namespace corvane {

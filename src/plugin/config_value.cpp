@@ -1,13 +1,13 @@
 #include "plugin/config_value.hpp"
 
-#include "common/format.hpp"
-#include "common/json_write.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
+
+#include "common/format.hpp"
+#include "common/json_write.hpp"
 
 namespace plugin {
 namespace {

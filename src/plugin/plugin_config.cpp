@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "i18n/i18n.hpp"
 #include "config/disk_persistor.hpp"
+#include "i18n/i18n.hpp"
 
 namespace plugin {
 namespace {
@@ -98,7 +98,7 @@ common::Result<std::string> FilePluginConfig::GetString(const std::string& key) 
 }
 
 common::Result<std::string> FilePluginConfig::GetStringWithDefault(const std::string& key,
-                                                               std::string default_val) {
+                                                                   std::string default_val) {
   return Typed(key, Get(key), "string", std::move(default_val), ConvertToString);
 }
 
@@ -106,7 +106,8 @@ common::Result<bool> FilePluginConfig::GetBool(const std::string& key) {
   return GetBoolWithDefault(key, false);
 }
 
-common::Result<bool> FilePluginConfig::GetBoolWithDefault(const std::string& key, bool default_val) {
+common::Result<bool> FilePluginConfig::GetBoolWithDefault(const std::string& key,
+                                                          bool default_val) {
   return Typed(key, Get(key), "bool", default_val, ConvertToBool);
 }
 
@@ -115,7 +116,7 @@ common::Result<int64_t> FilePluginConfig::GetInt(const std::string& key) {
 }
 
 common::Result<int64_t> FilePluginConfig::GetIntWithDefault(const std::string& key,
-                                                        int64_t default_val) {
+                                                            int64_t default_val) {
   return Typed(key, Get(key), "int", default_val, ConvertToInt);
 }
 
@@ -124,7 +125,7 @@ common::Result<double> FilePluginConfig::GetFloat(const std::string& key) {
 }
 
 common::Result<double> FilePluginConfig::GetFloatWithDefault(const std::string& key,
-                                                         double default_val) {
+                                                             double default_val) {
   return Typed(key, Get(key), "float", default_val, ConvertToFloat);
 }
 

@@ -41,13 +41,15 @@ class PluginConfig {
   /// A list whose every element converts to a float; empty when absent.
   virtual common::Result<std::vector<double>> GetFloatSlice(const std::string& key) = 0;
   /// The value as a 64-bit float; `default_val` when absent or not convertible.
-  virtual common::Result<double> GetFloatWithDefault(const std::string& key, double default_val) = 0;
+  virtual common::Result<double> GetFloatWithDefault(const std::string& key,
+                                                     double default_val) = 0;
   /// The value as a 64-bit integer; 0 when absent.
   virtual common::Result<int64_t> GetInt(const std::string& key) = 0;
   /// A list whose every element converts to an integer; empty when absent.
   virtual common::Result<std::vector<int64_t>> GetIntSlice(const std::string& key) = 0;
   /// The value as a 64-bit integer; `default_val` when absent or not convertible.
-  virtual common::Result<int64_t> GetIntWithDefault(const std::string& key, int64_t default_val) = 0;
+  virtual common::Result<int64_t> GetIntWithDefault(const std::string& key,
+                                                    int64_t default_val) = 0;
   /// The value as text; empty when absent.
   virtual common::Result<std::string> GetString(const std::string& key) = 0;
   /// A copy of the object stored under `key`; empty when absent.

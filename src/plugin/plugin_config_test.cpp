@@ -1,17 +1,16 @@
 #include "plugin/plugin_config.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "i18n/i18n.hpp"
 #include "config/memory_persistor.hpp"
+#include "i18n/i18n.hpp"
 
 namespace plugin {
 namespace {

@@ -54,8 +54,8 @@ int CompareVersion(const std::string& first, const std::string& second) {
 std::unique_ptr<HostPluginContext> CreatePluginContext(
     const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config) {
   const std::string file_path = common::Join({plugin_path, "config.json"});
-  return std::make_unique<HostPluginContext>(std::move(core_config), LoadPluginConfigFromPath(file_path),
-                                         plugin_path);
+  return std::make_unique<HostPluginContext>(std::move(core_config),
+                                             LoadPluginConfigFromPath(file_path), plugin_path);
 }
 
 // ---------------------------------------------------------------- CF side
@@ -81,8 +81,8 @@ std::string CFConfigContext::Username() { return store->Username(); }
 // ---------------------------------------------------------------- context
 
 HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
-                             std::unique_ptr<plugin::PluginConfig> plugin_config,
-                             std::string plugin_path)
+                                     std::unique_ptr<plugin::PluginConfig> plugin_config,
+                                     std::string plugin_path)
     : config_(std::move(core_config)),
       cf_(config_->CFConfig()),
       plugin_config_(std::move(plugin_config)),

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/error.hpp"
-#include "config/cf_config_interface.hpp"
-#include "config/read_writer.hpp"
 #include "config/account.hpp"
+#include "config/cf_config_interface.hpp"
 #include "config/organization_fields.hpp"
+#include "config/read_writer.hpp"
 #include "config/region.hpp"
 #include "config/resource_group.hpp"
 #include "config/space_fields.hpp"
@@ -152,7 +152,7 @@ class HostPluginContext : public PluginContext {
  public:
   /// A context over `core_config` for the plug-in directory `plugin_path`.
   HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
-                std::unique_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path);
+                    std::unique_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path);
 
   std::string APIEndpoint() override;
   CFContext& CF() override;

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "common/rest/testing/recording_server.hpp"
-#include "config/repository.hpp"
 #include "config/memory_persistor.hpp"
+#include "config/repository.hpp"
 
 namespace plugin {
 namespace {
@@ -48,10 +48,8 @@ struct Fixture {
                                                      errors.push_back(e.Message());
                                                    }));
   }
-  std::shared_ptr<config::MemoryPersistor> nb =
-      std::make_shared<config::MemoryPersistor>();
-  std::shared_ptr<config::MemoryPersistor> cf =
-      std::make_shared<config::MemoryPersistor>();
+  std::shared_ptr<config::MemoryPersistor> nb = std::make_shared<config::MemoryPersistor>();
+  std::shared_ptr<config::MemoryPersistor> cf = std::make_shared<config::MemoryPersistor>();
   std::vector<std::string> errors;
   std::unique_ptr<HostPluginContext> context;
 };

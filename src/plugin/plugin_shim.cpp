@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "i18n/i18n.hpp"
 #include "config/config_helpers.hpp"
 #include "config/repository.hpp"
 #include "config/version.hpp"
+#include "i18n/i18n.hpp"
 
 namespace plugin {
 namespace {
@@ -53,8 +53,7 @@ void ConfigurationError(const common::Error& err) {
 }  // namespace
 
 std::unique_ptr<PluginContext> InitPluginContext(const std::string& plugin_name) {
-  std::shared_ptr<config::ReadWriter> core_config =
-      config::NewCoreConfig(ConfigurationError);
+  std::shared_ptr<config::ReadWriter> core_config = config::NewCoreConfig(ConfigurationError);
   const std::string directory = config::PluginDir(plugin_name);
   return CreatePluginContext(directory, std::move(core_config));
 }

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "common/rest/client.hpp"
 #include "auth/iam_auth_repository.hpp"
 #include "auth/uaa_repository.hpp"
+#include "common/rest/client.hpp"
 #include "plugin/plugin_context.hpp"
 
 namespace plugin {
@@ -14,10 +14,9 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
   if (endpoint.empty()) endpoint = config_->IAMEndpoint();
   if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
 
-  auto repository = auth::NewIAMAuthRepository(
-      auth::IAMConfig{endpoint + "/identity/token"}, common::rest::NewClient());
-  const common::Result<auth::Token> token =
-      repository->RefreshToken(config_->IAMRefreshToken());
+  auto repository = auth::NewIAMAuthRepository(auth::IAMConfig{endpoint + "/identity/token"},
+                                               common::rest::NewClient());
+  const common::Result<auth::Token> token = repository->RefreshToken(config_->IAMRefreshToken());
   if (token.err) return {"", token.err};
 
   // Two saves: a failure of either goes to the repository's error handler.
@@ -30,10 +29,9 @@ common::Result<std::string> CFConfigContext::RefreshUAAToken() {
   if (!store->HasAPIEndpoint()) {
     return {"", common::Error("CloudFoundry API endpoint is not set")};
   }
-  auto repository = auth::NewUAARepository(
-      auth::UAAConfig{store->AuthenticationEndpoint()}, common::rest::NewClient());
-  const common::Result<auth::Token> token =
-      repository->RefreshToken(store->UAARefreshToken());
+  auto repository = auth::NewUAARepository(auth::UAAConfig{store->AuthenticationEndpoint()},
+                                           common::rest::NewClient());
+  const common::Result<auth::Token> token = repository->RefreshToken(store->UAARefreshToken());
   if (token.err) return {"", token.err};
 
   store->SetUAAToken(token.value.Text());

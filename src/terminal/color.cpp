@@ -73,7 +73,9 @@ std::string ColorizeBold(std::string_view text, Color color) {
   return colorize(text, color, kBold);
 }
 
-std::string HeaderColor(std::string_view text) { return ColorizeBold(text, Color::default_fg_color); }
+std::string HeaderColor(std::string_view text) {
+  return ColorizeBold(text, Color::default_fg_color);
+}
 std::string FailureColor(std::string_view text) { return ColorizeBold(text, Color::red); }
 std::string SuccessColor(std::string_view text) { return ColorizeBold(text, Color::green); }
 std::string PromptColor(std::string_view text) { return ColorizeBold(text, Color::cyan); }

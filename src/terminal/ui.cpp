@@ -7,7 +7,7 @@
 namespace terminal {
 
 terminal::Prompt StdUI::shortcut(std::string_view format, FormatArgs args, bool hide_input,
-                                      bool no_loop, std::vector<std::string> choices) {
+                                 bool no_loop, std::vector<std::string> choices) {
   PromptOptions options;
   options.HideInput = hide_input;
   options.HideDefault = true;
@@ -29,7 +29,7 @@ common::Result<std::string> StdUI::AskForPassword(std::string_view format, Forma
 }
 
 terminal::Prompt StdUI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
-                                           PromptOptions options) {
+                                      PromptOptions options) {
   return terminal::Prompt(std::move(message), std::move(choices), std::move(options), In, Out);
 }
 
@@ -38,7 +38,7 @@ common::Result<bool> StdUI::Confirm(std::string_view format, FormatArgs args) {
 }
 
 common::Result<bool> StdUI::ConfirmWithDefault(bool default_value, std::string_view format,
-                                                    FormatArgs args) {
+                                               FormatArgs args) {
   bool answer = default_value;
   common::Error err = shortcut(format, args, false, true).Resolve(&answer);
   return {answer, err};
@@ -63,7 +63,7 @@ void StdUI::Say(std::string_view format, FormatArgs args) {
 }
 
 common::Result<int> StdUI::SelectOne(const std::vector<std::string>& choices,
-                                          std::string_view format, FormatArgs args) {
+                                     std::string_view format, FormatArgs args) {
   std::string answer;
   if (common::Error err = shortcut(format, args, false, false, choices).Resolve(&answer)) {
     return {-1, err};
@@ -85,8 +85,7 @@ void StdUI::Warn(std::string_view format, FormatArgs args) {
 }
 
 std::unique_ptr<UI> NewStdUI() {
-  return std::make_unique<StdUI>(std::make_shared<FileReader>(StdinHandle()),
-                                      NewColorableStdout());
+  return std::make_unique<StdUI>(std::make_shared<FileReader>(StdinHandle()), NewColorableStdout());
 }
 
 }  // namespace terminal

@@ -22,7 +22,8 @@ common::Error TakeBody(HTTPResponse& resp, const Target& resp_target, const Targ
     auto text = ReadAll(body);
     if (text.err) return common::Error(common::Sprintf("Error reading response: %v", {text.err}));
     if (!text.value.empty() && err_target.Given()) {
-      if (err_target.Sink() != nullptr) return err_target.Sink()->Write(text.value.data(), text.value.size());
+      if (err_target.Sink() != nullptr)
+        return err_target.Sink()->Write(text.value.data(), text.value.size());
       if (Decode(err_target, text.value).Ok()) return {};
     }
     return NewErrorResponse(resp.StatusCode, std::move(text.value));
@@ -81,7 +82,8 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   if (req.header.Get("Accept").empty()) req.header.Set("Accept", "application/json");
   if (req.header.Get("Content-Type").empty()) req.header.Set("Content-Type", "application/json");
 
-  const std::shared_ptr<common::rest::HTTPClient> transport = HTTPClient ? HTTPClient : DefaultHTTPClient();
+  const std::shared_ptr<common::rest::HTTPClient> transport =
+      HTTPClient ? HTTPClient : DefaultHTTPClient();
   auto sent = transport->Send(req);
   // The transport is done with a streamed body, whether it was sent or not.
   CloseBody(req.Body);

@@ -275,7 +275,8 @@ TEST_F(ClientTest, BrokenAnswers) {
 }
 
 TEST_F(ClientTest, RefusedConnection) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/t";
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/t";
   auto r = NewClient().Do(PostRequest(url).Field("a", "1"));
   EXPECT_FALSE(r.value.has_value());
   ASSERT_TRUE(r.err);

@@ -92,9 +92,15 @@ TEST(Request, URLThatDoesNotParseIsRefused) {
     EXPECT_EQ(built.err.Message(), want) << url;
   }
   const char* accepted[] = {
-      "http://h/",           "https://h:8443/a%2Fb?x=%zz", "http://[::1]:20000/p",
-      "http://u:p@h/",       "http://h:/",                 "/relative/path",
-      "mailto:x@y",          "http://h/a b",               "http://[fe80::1%25eth0]/",
+      "http://h/",
+      "https://h:8443/a%2Fb?x=%zz",
+      "http://[::1]:20000/p",
+      "http://u:p@h/",
+      "http://h:/",
+      "/relative/path",
+      "mailto:x@y",
+      "http://h/a b",
+      "http://[fe80::1%25eth0]/",
   };
   for (const char* url : accepted) EXPECT_FALSE(NewRequest(url).Build().err) << url;
 }

@@ -59,8 +59,8 @@ common::Error CheckEscapes(std::string_view s, Part part) {
       }
       i += 2;
     } else if (host_like && c < 0x80 && NotAllowedInHost(c)) {
-      return common::Error(common::Sprintf("invalid character %q in host name",
-                                           {std::string_view(&s[i], 1)}));
+      return common::Error(
+          common::Sprintf("invalid character %q in host name", {std::string_view(&s[i], 1)}));
     }
   }
   return {};

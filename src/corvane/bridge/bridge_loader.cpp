@@ -1,8 +1,8 @@
 #include "corvane/bridge/bridge_loader.hpp"
 
 #include "common/shared_module.hpp"
-#include "embedded/tarnix_bridge_image.hpp"
 #include "config/config_helpers.hpp"
+#include "embedded/tarnix_bridge_image.hpp"
 
 namespace corvane {
 namespace {
@@ -24,8 +24,7 @@ common::Result<int> RunCarriedScripts(const char* plugin_dir, const char* iam_to
                                       const char* account_id, const char* resource_group,
                                       const char* joined_args) {
   static const common::Result<GetClientPropertyFunc> entry =
-      EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile,
-                                              image::corvane_bridge_so().Text(),
+      EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile, image::corvane_bridge_so().Text(),
                                               config::NimbraTmpDir()));
   if (entry.err) return {0, entry.err};
   return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};

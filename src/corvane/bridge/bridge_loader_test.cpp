@@ -153,7 +153,8 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
   call.files.write_back = {&row, 1};
   const ChildResult r = RunInChild([&] {
     const std::string guessed = (fs::path(dir.path()) / "cert.pem").string();
-    for (const std::string& name : {guessed + ".tmp" + std::to_string(getpid()), guessed + ".tmp"}) {
+    for (const std::string& name :
+         {guessed + ".tmp" + std::to_string(getpid()), guessed + ".tmp"}) {
       if (symlink(victim.c_str(), name.c_str()) != 0) return 98;
     }
     return RunScripts(call, {}, "print('main ran')\n");

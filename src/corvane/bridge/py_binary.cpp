@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/replace_file.hpp"
-#include "embedded/tarnix_bridge_files.hpp"
 #include "corvane/bridge/python_errors.hpp"
+#include "embedded/tarnix_bridge_files.hpp"
 
 namespace corvane {
 namespace {
@@ -21,7 +21,7 @@ PyFile Row(const common::EmbeddedFile& file, const char* module_name) {
 // already holds the bytes is left alone: a plug-in directory that may not be
 // written still works with the right bundle in it.
 int OpenFileWrite(const char* directory, const char* file_name, const char* content,
-                    int32_t length) {
+                  int32_t length) {
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
   const auto existing = common::ReadRegularFile(path);

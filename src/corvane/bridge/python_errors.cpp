@@ -115,8 +115,7 @@ int OutputFailed(int number) {
     close(null_fd);
   }
   if (number == EPIPE) return kEndProcess + kBrokenPipeStatus;
-  const std::string text =
-      std::string("Cannot write the output: ") + std::strerror(number) + "\n";
+  const std::string text = std::string("Cannot write the output: ") + std::strerror(number) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   return kEndProcess + kOutputFailedStatus;
 }

@@ -8,13 +8,14 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-typedef int (*ClientScriptsEntry)(const char*, const char*, const char*, const char*,
-                                  const char*);
+typedef int (*ClientScriptsEntry)(const char*, const char*, const char*, const char*, const char*);
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    fprintf(stderr, "usage: %s MODULE PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP "
-                    "JOINED_ARGS\n", argv[0]);
+    fprintf(stderr,
+            "usage: %s MODULE PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP "
+            "JOINED_ARGS\n",
+            argv[0]);
     return 99;
   }
   /* As the program loads it: its symbols stay its own. */
