@@ -1,1 +1,0 @@
-set(bindata_read_fuzz_DEPS i18n_resources)

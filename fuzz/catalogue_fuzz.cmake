@@ -1,1 +1,0 @@
-set(catalogue_fuzz_DEPS i18n)

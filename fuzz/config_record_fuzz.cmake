@@ -1,1 +1,0 @@
-set(config_record_fuzz_DEPS core_config)

@@ -1,1 +1,0 @@
-set(decolorize_fuzz_DEPS terminal)

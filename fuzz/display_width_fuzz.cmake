@@ -1,1 +1,0 @@
-set(display_width_fuzz_DEPS terminal)

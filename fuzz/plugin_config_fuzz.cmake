@@ -1,1 +1,0 @@
-set(plugin_config_fuzz_DEPS plugin_config)

@@ -1,1 +1,0 @@
-set(token_info_fuzz_DEPS core_config)
