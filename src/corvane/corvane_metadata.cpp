@@ -1,4 +1,5 @@
 #include "corvane/corvane_plugin.hpp"
+#include "corvane/program_version.hpp"
 
 namespace corvane {
 
@@ -42,7 +43,7 @@ plugin::PluginMetadata CorvanePlugin::GetMetadata() {
 
   plugin::PluginMetadata m;
   m.Name = kPluginName;
-  m.Version = {0, 10, 18};
+  m.Version = {kProgramVersionMajor, kProgramVersionMinor, kProgramVersionPatch};
   m.MinCliVersion = {0, 0, 0};
   m.Namespaces = std::vector<plugin::Namespace>{
       {kNamespace, "Manage Kestrix Sealguard Corvane with Kestrix Cloud CLI."}};
