@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/fatal.hpp"
 #include "i18n/language.hpp"
 #include "i18n/resources/resources.hpp"
 
@@ -21,11 +22,7 @@ TranslateFunc& Current() {
 }
 
 // Only a faulty build can get here: the catalogues are part of the program.
-[[noreturn]] void Stop(const std::string& message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(2);
-}
+[[noreturn]] void Stop(const std::string& message) { common::Fatal(2, message); }
 
 TranslateFunc MustTfunc(const std::string& locale) {
   auto f = DefaultBundle().Tfunc(locale);

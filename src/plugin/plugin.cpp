@@ -150,10 +150,10 @@ std::string Namespace::ParentName() const {
   return blank == std::string::npos ? std::string() : Name.substr(0, blank);
 }
 
-common::Error MarshalMetadata(const PluginMetadata& metadata, std::string* out) {
-  out->clear();
-  out->reserve(4096);
-  DocumentWriter w(out);
+std::string MarshalMetadata(const PluginMetadata& metadata) {
+  std::string out;
+  out.reserve(4096);
+  DocumentWriter w(&out);
   w.Open();
   w.Text("Name", metadata.Name);
   WriteVersion(w, "Version", metadata.Version);
@@ -162,7 +162,7 @@ common::Error MarshalMetadata(const PluginMetadata& metadata, std::string* out) 
   WriteList(w, "Commands", metadata.Commands, WriteCommand);
   WriteVersion(w, "SDKVersion", metadata.SDKVersion);
   w.Close();
-  return {};
+  return out;
 }
 
 }  // namespace plugin

@@ -77,6 +77,6 @@ class Plugin {
 
 /// The compact metadata document the host reads: fields in declared order,
 /// versions as objects, absent lists as null, no line break after it.
-common::Error MarshalMetadata(const PluginMetadata& metadata, std::string* out);
+std::string MarshalMetadata(const PluginMetadata& metadata);
 
 }  // namespace plugin

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/fatal.hpp"
 #include "config/disk_persistor.hpp"
 #include "i18n/i18n.hpp"
 
@@ -52,11 +53,7 @@ std::unique_ptr<FilePluginConfig> LoadPluginConfigFromPath(const std::string& pa
 
 void FilePluginConfig::init() {
   std::call_once(init_once, [this] {
-    if (auto err = persistor->Load(data)) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", err.Message().c_str());
-      std::exit(2);
-    }
+    if (auto err = persistor->Load(data)) common::Fatal(2, err.Message());
   });
 }
 

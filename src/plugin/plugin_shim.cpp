@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/fatal.hpp"
 #include "config/config_helpers.hpp"
 #include "config/repository.hpp"
 #include "config/version.hpp"
@@ -30,24 +31,16 @@ bool WriteAll(const std::string& bytes) {
 
 void SendMetadata(Plugin& plugin) {
   const PluginMetadata metadata = FillMetadata(plugin.GetMetadata());
-  std::string document;
-  if (auto err = MarshalMetadata(metadata, &document)) {
-    std::fprintf(stderr, "%s\n", err.Message().c_str());
-    std::exit(1);
-  }
   // A short document must not pass for a whole one.
-  if (!WriteAll(document)) {
-    std::fprintf(stderr, "Cannot write the metadata: %s\n", std::strerror(errno));
-    std::exit(1);
+  if (!WriteAll(MarshalMetadata(metadata))) {
+    common::Fatal(1, std::string("Cannot write the metadata: ") + std::strerror(errno));
   }
 }
 
 // A host configuration that can be neither read nor repaired, or a save that
 // fails, ends the process: the plug-in must not run on a half-read state.
 void ConfigurationError(const common::Error& err) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "configuration error: %s\n", err.Message().c_str());
-  std::exit(2);
+  common::Fatal(2, "configuration error: " + err.Message());
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ class PluginStartTest : public ::testing::Test {
 
 TEST_F(PluginStartTest, MetadataRequestWritesTheDocumentAndReadsNothing) {
   const std::string out = CaptureStdout({"SendMetadata"});
-  std::string expected;
-  ASSERT_FALSE(MarshalMetadata(FillMetadata(plugin_.GetMetadata()), &expected));
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out, MarshalMetadata(FillMetadata(plugin_.GetMetadata())));
   EXPECT_NE(out.find(R"("SDKVersion":{"Major":0,"Minor":1,"Build":1}})"), std::string::npos);
   EXPECT_EQ(plugin_.runs, 0);
   EXPECT_FALSE(std::filesystem::exists(ConfigDir()));

@@ -45,11 +45,7 @@ TEST(PluginCommandTest, FullNames) {
   EXPECT_EQ(padded.FullName(), "corvane x");
 }
 
-std::string Marshal(const PluginMetadata& m) {
-  std::string out = "stale";
-  EXPECT_FALSE(MarshalMetadata(m, &out));
-  return out;
-}
+std::string Marshal(const PluginMetadata& m) { return MarshalMetadata(m); }
 
 TEST(PluginMetadataJsonTest, AbsentListsAreNullAndEmptyListsAreArrays) {
   PluginMetadata absent;
