@@ -17,6 +17,7 @@ if [ "${1:-}" != "--runtime" ]; then
     libgtest-dev libgmock-dev python3-pytest # tests
     openssl                                  # throw-away CA for the local stand-in service
     binutils                                 # readelf, for the install tests
+    clang-format                             # the format check of tools/test.sh
   )
 fi
 

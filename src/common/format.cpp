@@ -110,7 +110,7 @@ std::string FormatOne(char verb, const FormatArg& arg) {
     case 'q':
       if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError) return Quote(arg.Text());
       if (IsInteger(arg)) {
-        // An integer is quoted as the character it codes, as Go does.
+        // An integer is quoted as the character whose code point it is.
         const uint64_t v = arg.ArgKind() == Kind::kSigned ? static_cast<uint64_t>(arg.AsSigned())
                                                           : arg.AsUnsigned();
         std::string out = "'";
@@ -175,8 +175,8 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
 }
 
 std::string ShortestFloat(double value, bool single_precision) {
-  // Go's %v: %g with the shortest digits, which switches to the exponent
-  // form from the sixth power of ten on.
+  // %v of a float: the shortest digits that read back as the same value,
+  // in exponent form from the sixth power of ten on.
   return FormatShortest(value, {.max_exponent = 6, .single_precision = single_precision});
 }
 

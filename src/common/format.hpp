@@ -55,8 +55,8 @@ class FormatArg {
   bool single_ = false;
 };
 
-/// printf-style formatting with the verbs %s, %d, %v, %q, %T and %%, in the
-/// manner of Go's fmt package: a verb that does not fit its argument prints
+/// printf-style formatting with the verbs %s, %d, %v, %q, %T and %%, as the
+/// host CLI formats its messages: a verb that does not fit its argument prints
 /// "%!d(string=text)", a missing argument "%!s(MISSING)", surplus arguments
 /// "%!(EXTRA type=value, ...)". Flags are accepted; width and "-" pad.
 /// The format is always treated as a format, also without arguments.
@@ -89,7 +89,7 @@ std::string ShortestFloat(double value, bool single_precision = false);
 /// exponent ("12345678901234567000", "0.000001").
 std::string ShortestFixed(double value);
 
-/// A text in double quotes with Go's escapes (\n, \t, \", \\, \x.. for invalid bytes,
+/// A text in double quotes with escapes (\n, \t, \", \\, \x.. for invalid bytes,
 /// \u.... and \U........ for characters that are not printable).
 std::string Quote(std::string_view text);
 

@@ -6,7 +6,7 @@
 namespace plugin {
 namespace {
 
-// Blanks as Go's strings.TrimSpace sees them in ASCII.
+// The ASCII blanks that a full name is trimmed of.
 std::string TrimSpace(const std::string& s) {
   const char* kSpace = " \t\n\v\f\r";
   const size_t first = s.find_first_not_of(kSpace);

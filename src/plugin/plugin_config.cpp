@@ -45,33 +45,33 @@ std::optional<std::string> ConvertToStringOrEmpty(const ConfigValue& value) {
 }  // namespace
 
 FilePluginConfig::FilePluginConfig(std::unique_ptr<config::Persistor> persistor)
-    : persistor(std::move(persistor)) {}
+    : persistor_(std::move(persistor)) {}
 
 std::unique_ptr<FilePluginConfig> LoadPluginConfigFromPath(const std::string& path) {
   return std::make_unique<FilePluginConfig>(std::make_unique<config::DiskPersistor>(path));
 }
 
-void FilePluginConfig::init() {
-  std::call_once(init_once, [this] {
-    if (auto err = persistor->Load(data)) common::Fatal(2, err.Message());
+void FilePluginConfig::Init() {
+  std::call_once(init_once_, [this] {
+    if (auto err = persistor_->Load(data_)) common::Fatal(2, err.Message());
   });
 }
 
-common::Error FilePluginConfig::write(const std::function<void(PluginConfigData&)>& change) {
-  std::unique_lock exclusive(lock);
-  init();
-  change(data);
-  if (auto err = persistor->Save(data)) {
+common::Error FilePluginConfig::Write(const std::function<void(PluginConfigData&)>& change) {
+  std::unique_lock exclusive(lock_);
+  Init();
+  change(data_);
+  if (auto err = persistor_->Save(data_)) {
     return common::Error(i18n::T("Unable to save plugin config: ") + err.Message());
   }
   return {};
 }
 
 std::optional<ConfigValue> FilePluginConfig::Get(const std::string& key) {
-  std::shared_lock shared(lock);
-  init();
-  const auto it = data.values.find(key);
-  if (it == data.values.end() || it->second.is_null()) return std::nullopt;
+  std::shared_lock shared(lock_);
+  Init();
+  const auto it = data_.values.find(key);
+  if (it == data_.values.end() || it->second.is_null()) return std::nullopt;
   return it->second;
 }
 
@@ -83,11 +83,11 @@ ConfigValue FilePluginConfig::GetWithDefault(const std::string& key, ConfigValue
 bool FilePluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
 
 common::Error FilePluginConfig::Set(const std::string& key, ConfigValue value) {
-  return write([&](PluginConfigData& d) { d.values.insert_or_assign(key, std::move(value)); });
+  return Write([&](PluginConfigData& d) { d.values.insert_or_assign(key, std::move(value)); });
 }
 
 common::Error FilePluginConfig::Erase(const std::string& key) {
-  return write([&](PluginConfigData& d) { d.values.erase(key); });
+  return Write([&](PluginConfigData& d) { d.values.erase(key); });
 }
 
 common::Result<std::string> FilePluginConfig::GetString(const std::string& key) {

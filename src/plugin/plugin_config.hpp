@@ -102,14 +102,14 @@ class FilePluginConfig : public PluginConfig {
 
  private:
   /// The first load; a failure ends the process with status 2.
-  void init();
+  void Init();
   /// Applies `change` under the exclusive lock and saves the whole map.
-  common::Error write(const std::function<void(PluginConfigData&)>& change);
+  common::Error Write(const std::function<void(PluginConfigData&)>& change);
 
-  std::once_flag init_once;
-  std::shared_mutex lock;
-  PluginConfigData data;
-  std::unique_ptr<config::Persistor> persistor;
+  std::once_flag init_once_;
+  std::shared_mutex lock_;
+  PluginConfigData data_;
+  std::unique_ptr<config::Persistor> persistor_;
 };
 
 /// The store for the file at `path` (a DiskPersistor on it); nothing is read yet.

@@ -64,7 +64,6 @@ const PyFile py_files_in_memory[5] = {
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
 const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), "")};
-const int32_t cert_pem_len = static_cast<int32_t>(carried::cert_pem().size);
 
 PyFileTables CarriedFiles() {
   return {py_files_in_memory, py_files_write_back, py_files_entry_point};

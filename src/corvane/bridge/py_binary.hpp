@@ -13,8 +13,6 @@ extern const PyFile py_files_in_memory[5];
 extern const PyFile py_files_write_back[1];
 /// The main script.
 extern const PyFile py_files_entry_point[1];
-/// Length of the carried certificate bundle.
-extern const int32_t cert_pem_len;
 
 /// The three carried tables.
 PyFileTables CarriedFiles();
