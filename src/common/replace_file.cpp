@@ -17,19 +17,6 @@ common::Error NotRegular(const char* op, const std::string& path) {
   return common::Error(std::string(op) + " " + path + ": not a regular file");
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Rewrites an existing file in place: the fallback for a directory in which
 // no temporary file may be created while the file itself may be written.
 // Opened without blocking and checked before it is cut, so a FIFO or device
@@ -147,6 +134,19 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
     return SystemError("rename", path, saved);
   }
   return {};
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace common

@@ -45,19 +45,6 @@ std::string UtcStamp() {
   return buf;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes `bytes` to a new file "<path>.damaged-<UTC time>" (0600, never over
 // an existing one: a second copy within the same second gets "-2", ...),
 // owned like the file it copies so that its owner can read it.
@@ -79,7 +66,7 @@ common::Result<std::string> KeepCopy(const std::string& path, const std::string&
       if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
       }
     }
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = common::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const int saved = errno;
     if (::close(fd) != 0 || !written) {
       ::unlink(copy.c_str());
