@@ -35,3 +35,36 @@ function(corvane_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# corvane_module(<name> SOURCES ... [DEPS ...])
+# A run-time module the program loads with dlopen (<name>.so, no "lib"). Only
+# what its sources mark visible leaves it: code it takes from our static
+# libraries stays inside (--exclude-libs), and a shared library it does not use
+# is not recorded as needed (--as-needed), so linking a whole subsystem costs a
+# module nothing it does not call.
+function(corvane_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--as-needed)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  corvane_warnings(${name})
+endfunction()
+
+# corvane_pytest(<name> FILE <suite.py> [TIMEOUT <s>] [ENVIRONMENT <VAR=value> ...])
+# One pytest suite run by Debian's python3 as one CTest entry.
+function(corvane_pytest name)
+  if(NOT CORVANE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "FILE;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${SYSTEM_PYTHON3} -B -m pytest -q -p no:cacheprovider ${ARG_FILE}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()

@@ -9,7 +9,7 @@
 
 #include "common/rest/http_client.hpp"
 #include "config/config_helpers.hpp"
-#include "embedded/tarnix_curl_image.hpp"
+#include "embedded/corvane_curl_image.hpp"
 #include "i18n/i18n.hpp"
 #include "terminal/color.hpp"
 

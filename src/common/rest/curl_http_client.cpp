@@ -306,7 +306,8 @@ class CurlClient : public HTTPClient {
 }  // namespace
 }  // namespace common::rest
 
-extern "C" common::rest::HTTPClient* CorvaneNewHTTPClient() {
+// The module's one entry; everything else in it stays hidden.
+extern "C" __attribute__((visibility("default"))) common::rest::HTTPClient* CorvaneNewHTTPClient() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });

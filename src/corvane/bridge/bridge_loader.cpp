@@ -2,7 +2,7 @@
 
 #include "common/shared_module.hpp"
 #include "config/config_helpers.hpp"
-#include "embedded/tarnix_bridge_image.hpp"
+#include "embedded/corvane_bridge_image.hpp"
 
 namespace corvane {
 namespace {

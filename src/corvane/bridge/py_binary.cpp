@@ -7,7 +7,7 @@
 
 #include "common/replace_file.hpp"
 #include "corvane/bridge/python_errors.hpp"
-#include "embedded/tarnix_bridge_files.hpp"
+#include "embedded/carried_files.hpp"
 
 namespace corvane {
 namespace {

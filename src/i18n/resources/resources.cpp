@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "common/format.hpp"
@@ -11,27 +10,6 @@
 
 namespace i18n {
 namespace {
-
-using Loader = common::Result<std::string> (*)();
-
-struct Entry {
-  const char* name;
-  Loader load;
-};
-
-// The asset table: a fixed array, so nothing is built before the first lookup.
-constexpr std::array<Entry, 10> kAssets = {{
-    {"i18n/resources/de_DE.all.json", i18nResourcesDe_deAllJson},
-    {"i18n/resources/en_US.all.json", i18nResourcesEn_usAllJson},
-    {"i18n/resources/es_ES.all.json", i18nResourcesEs_esAllJson},
-    {"i18n/resources/fr_FR.all.json", i18nResourcesFr_frAllJson},
-    {"i18n/resources/it_IT.all.json", i18nResourcesIt_itAllJson},
-    {"i18n/resources/ja_JP.all.json", i18nResourcesJa_jpAllJson},
-    {"i18n/resources/ko_KR.all.json", i18nResourcesKo_krAllJson},
-    {"i18n/resources/pt_BR.all.json", i18nResourcesPt_brAllJson},
-    {"i18n/resources/zh_Hans.all.json", i18nResourcesZh_hansAllJson},
-    {"i18n/resources/zh_Hant.all.json", i18nResourcesZh_hantAllJson},
-}};
 
 common::Result<std::string> Load(const common::EmbeddedFile& file) {
   return BindataRead(file.Text(), file.name);
@@ -99,9 +77,9 @@ common::Result<std::string> BindataRead(std::string_view data, const std::string
 common::Result<std::string> Asset(const std::string& name) {
   std::string canonical = name;
   std::replace(canonical.begin(), canonical.end(), '\\', '/');
-  for (const Entry& entry : kAssets) {
-    if (canonical != entry.name) continue;
-    auto loaded = entry.load();
+  for (const common::EmbeddedFile& file : embedded::All()) {
+    if (canonical != file.name) continue;
+    auto loaded = Load(file);
     if (loaded.err) {
       return {
           {},
@@ -114,40 +92,9 @@ common::Result<std::string> Asset(const std::string& name) {
 
 std::vector<std::string> AssetNames() {
   std::vector<std::string> names;
-  names.reserve(kAssets.size());
-  for (const Entry& entry : kAssets) names.emplace_back(entry.name);
+  names.reserve(embedded::All().size());
+  for (const common::EmbeddedFile& file : embedded::All()) names.emplace_back(file.name);
   return names;
-}
-
-common::Result<std::string> i18nResourcesDe_deAllJson() {
-  return Load(embedded::i18n_resources_de_DE_all_json());
-}
-common::Result<std::string> i18nResourcesEn_usAllJson() {
-  return Load(embedded::i18n_resources_en_US_all_json());
-}
-common::Result<std::string> i18nResourcesEs_esAllJson() {
-  return Load(embedded::i18n_resources_es_ES_all_json());
-}
-common::Result<std::string> i18nResourcesFr_frAllJson() {
-  return Load(embedded::i18n_resources_fr_FR_all_json());
-}
-common::Result<std::string> i18nResourcesIt_itAllJson() {
-  return Load(embedded::i18n_resources_it_IT_all_json());
-}
-common::Result<std::string> i18nResourcesJa_jpAllJson() {
-  return Load(embedded::i18n_resources_ja_JP_all_json());
-}
-common::Result<std::string> i18nResourcesKo_krAllJson() {
-  return Load(embedded::i18n_resources_ko_KR_all_json());
-}
-common::Result<std::string> i18nResourcesPt_brAllJson() {
-  return Load(embedded::i18n_resources_pt_BR_all_json());
-}
-common::Result<std::string> i18nResourcesZh_hansAllJson() {
-  return Load(embedded::i18n_resources_zh_Hans_all_json());
-}
-common::Result<std::string> i18nResourcesZh_hantAllJson() {
-  return Load(embedded::i18n_resources_zh_Hant_all_json());
 }
 
 }  // namespace i18n
