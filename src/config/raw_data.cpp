@@ -16,14 +16,17 @@ common::Error RawData::Unmarshal(std::string_view bytes) {
 
 common::Error RawData::Take(common::Json doc) {
   // A file holding just null is read as an empty object, so that a later
-  // token update still has an object to write into.
+  // update still has an object to write into.
   if (doc.is_null()) {
     value = common::Json::object();
     return {};
   }
   if (!doc.is_object()) {
-    return common::Error("json: cannot unmarshal " + std::string(doc.type_name()) +
-                         " into a value of type object");
+    return common::Error("json: cannot unmarshal " + std::string(doc.type_name()) + " into " +
+                         target_);
+  }
+  if (filter_) {
+    for (auto& member : doc.items()) filter_(member.value());
   }
   value = std::move(doc);
   return {};

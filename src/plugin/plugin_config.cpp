@@ -45,34 +45,27 @@ std::optional<std::string> ConvertToStringOrEmpty(const ConfigValue& value) {
 }  // namespace
 
 FilePluginConfig::FilePluginConfig(std::unique_ptr<config::Persistor> persistor)
-    : persistor_(std::move(persistor)) {}
+    : store_(
+          std::move(persistor), [](const common::Error& err) { common::Fatal(2, err.Message()); },
+          nullptr, PluginConfigData()) {}
 
 std::unique_ptr<FilePluginConfig> LoadPluginConfigFromPath(const std::string& path) {
   return std::make_unique<FilePluginConfig>(std::make_unique<config::DiskPersistor>(path));
 }
 
-void FilePluginConfig::Init() {
-  std::call_once(init_once_, [this] {
-    if (auto err = persistor_->Load(data_)) common::Fatal(2, err.Message());
-  });
-}
-
 common::Error FilePluginConfig::Write(const std::function<void(PluginConfigData&)>& change) {
-  std::unique_lock exclusive(lock_);
-  Init();
-  change(data_);
-  if (auto err = persistor_->Save(data_)) {
+  if (auto err = store_.WriteFull(change)) {
     return common::Error(i18n::T("Unable to save plugin config: ") + err.Message());
   }
   return {};
 }
 
 std::optional<ConfigValue> FilePluginConfig::Get(const std::string& key) {
-  std::shared_lock shared(lock_);
-  Init();
-  const auto it = data_.values.find(key);
-  if (it == data_.values.end() || it->second.is_null()) return std::nullopt;
-  return it->second;
+  return store_.Read([&](const PluginConfigData& data) -> std::optional<ConfigValue> {
+    const auto it = data.value.find(key);
+    if (it == data.value.end() || it->is_null()) return std::nullopt;
+    return *it;
+  });
 }
 
 ConfigValue FilePluginConfig::GetWithDefault(const std::string& key, ConfigValue default_val) {
@@ -83,11 +76,11 @@ ConfigValue FilePluginConfig::GetWithDefault(const std::string& key, ConfigValue
 bool FilePluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
 
 common::Error FilePluginConfig::Set(const std::string& key, ConfigValue value) {
-  return Write([&](PluginConfigData& d) { d.values.insert_or_assign(key, std::move(value)); });
+  return Write([&](PluginConfigData& d) { d.value[key] = std::move(value); });
 }
 
 common::Error FilePluginConfig::Erase(const std::string& key) {
-  return Write([&](PluginConfigData& d) { d.values.erase(key); });
+  return Write([&](PluginConfigData& d) { d.value.erase(key); });
 }
 
 common::Result<std::string> FilePluginConfig::GetString(const std::string& key) {

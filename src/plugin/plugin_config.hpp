@@ -3,13 +3,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/locked_store.hpp"
 #include "config/persistor.hpp"
 #include "plugin/config_value.hpp"
 #include "plugin/plugin_config_data.hpp"
@@ -69,8 +68,8 @@ class PluginConfig {
   virtual common::Error Set(const std::string& key, ConfigValue value) = 0;
 };
 
-/// The store behind PluginConfig: the values, guarded by a reader/writer
-/// lock, loaded once through a Persistor.
+/// The store behind PluginConfig: the values in a locked store, loaded once
+/// through a Persistor; a failed load ends the process with status 2.
 class FilePluginConfig : public PluginConfig {
  public:
   /// A store over `persistor`; nothing is read until the first access.
@@ -101,15 +100,10 @@ class FilePluginConfig : public PluginConfig {
   common::Result<std::vector<ConfigValue>> GetSlice(const std::string& key);
 
  private:
-  /// The first load; a failure ends the process with status 2.
-  void Init();
   /// Applies `change` under the exclusive lock and saves the whole map.
   common::Error Write(const std::function<void(PluginConfigData&)>& change);
 
-  std::once_flag init_once_;
-  std::shared_mutex lock_;
-  PluginConfigData data_;
-  std::unique_ptr<config::Persistor> persistor_;
+  config::LockedStore<PluginConfigData> store_;
 };
 
 /// The store for the file at `path` (a DiskPersistor on it); nothing is read yet.
