@@ -302,17 +302,20 @@ ENDLESS = [
 ]
 
 
-def endless_settings(standin, controller, cluster):
+def endless_settings(standin, controller, cluster, cause):
+    # The flood must be stopped by the size cap, not by the clock: a loaded
+    # machine may need more than the short deadline to receive 64 MiB.
+    deadline = 120 if cause == TOO_LARGE else DEADLINE
     return {"resource_endpoint": controller, "corvane_target_regions": {"eu-gb": cluster},
             "ssl_verify": False, "request_timeout": STALL_TIMEOUT,
-            "request_deadline": DEADLINE}
+            "request_deadline": deadline}
 
 
 @pytest.mark.parametrize("raw, then, cause", [case[1:] for case in ENDLESS],
                          ids=[case[0] for case in ENDLESS])
 def test_cluster_answer_that_never_finishes(host, standin, hostile, raw, then, cause):
     hostile.answer(raw, then)
-    host.write_settings(endless_settings(standin, standin.controller, hostile.address))
+    host.write_settings(endless_settings(standin, standin.controller, hostile.address, cause))
     result = host.run("cluster-show", "corvane-eu")
     assert_ended_cleanly(result, host, standin)
     assert (result.status, result.err) == (1, ""), result
@@ -327,7 +330,7 @@ def test_cluster_answer_that_never_finishes(host, standin, hostile, raw, then, c
                          ids=[case[0] for case in ENDLESS])
 def test_controller_answer_that_never_finishes(host, standin, hostile, raw, then, cause):
     hostile.answer(raw, then)
-    host.write_settings(endless_settings(standin, hostile.address, standin.cluster))
+    host.write_settings(endless_settings(standin, hostile.address, standin.cluster, cause))
     result = host.run("cluster-show", "corvane-eu")
     assert_ended_cleanly(result, host, standin)
     assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT)
