@@ -7,6 +7,7 @@
 
 #include "auth/errors.hpp"
 #include "auth/test_support.hpp"
+#include "common/testing/scoped_env.hpp"
 
 namespace auth {
 namespace {
@@ -83,12 +84,12 @@ TEST_F(IAMAuthRepositoryTest, OneAnswerCarriesBothTokens) {
 }
 
 TEST_F(IAMAuthRepositoryTest, ClientCredentialsComeFromSettings) {
-  setenv("NIMBRA_IAM_CLIENT_ID", "ab", 1);
-  setenv("NIMBRA_IAM_CLIENT_SECRET", "cd", 1);
-  server_->Expect({200, {}, kBothTokens});
-  Repository()->RefreshToken("r");
-  unsetenv("NIMBRA_IAM_CLIENT_ID");
-  unsetenv("NIMBRA_IAM_CLIENT_SECRET");
+  {
+    common::testing::ScopedEnv id("NIMBRA_IAM_CLIENT_ID", "ab");
+    common::testing::ScopedEnv secret("NIMBRA_IAM_CLIENT_SECRET", "cd");
+    server_->Expect({200, {}, kBothTokens});
+    Repository()->RefreshToken("r");
+  }
   EXPECT_EQ(server_->Next().Header("Authorization"), "Basic YWI6Y2Q=");
 }
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "auth/errors.hpp"
 #include "auth/iam_client_settings.hpp"
+#include "common/testing/scoped_env.hpp"
 #include "i18n/i18n.hpp"
 
 namespace auth {
@@ -45,16 +44,14 @@ TEST(TokenErrors, TextsAndDetails) {
 }
 
 TEST(IAMClientSettings, DefaultsAndOverrides) {
-  unsetenv("NIMBRA_IAM_CLIENT_ID");
-  setenv("NIMBRA_IAM_CLIENT_SECRET", "", 1);
+  common::testing::ScopedEnv id("NIMBRA_IAM_CLIENT_ID", std::nullopt);
+  common::testing::ScopedEnv secret("NIMBRA_IAM_CLIENT_SECRET", "");
   EXPECT_EQ(IAMClientID(), "nb");
   EXPECT_EQ(IAMClientSecret(), "nb");
-  setenv("NIMBRA_IAM_CLIENT_ID", "ab", 1);
-  setenv("NIMBRA_IAM_CLIENT_SECRET", "cd", 1);
+  id.Set("ab");
+  secret.Set("cd");
   EXPECT_EQ(IAMClientID(), "ab");
   EXPECT_EQ(IAMClientSecret(), "cd");
-  unsetenv("NIMBRA_IAM_CLIENT_ID");
-  unsetenv("NIMBRA_IAM_CLIENT_SECRET");
 }
 
 }  // namespace

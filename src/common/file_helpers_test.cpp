@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include "common/testing/files.hpp"
+#include "common/testing/temp_dir.hpp"
 
 namespace common {
 namespace {
@@ -39,11 +39,10 @@ TEST(FileHelpers, DirAndBase) {
 }
 
 TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
-  char tmpl[] = "/tmp/file_helpers_testXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
   const std::string file = dir + "/f";
-  std::ofstream(file) << "x";
+  testing::WriteFile(file, "x");
   ASSERT_EQ(symlink("missing", (dir + "/dangling").c_str()), 0);
   ASSERT_EQ(symlink("f", (dir + "/link").c_str()), 0);
 
@@ -53,8 +52,6 @@ TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
   EXPECT_FALSE(FileExists(dir + "/dangling"));
   EXPECT_FALSE(FileExists(dir + "/none"));
   EXPECT_FALSE(FileExists(file + "/below-a-file"));
-
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

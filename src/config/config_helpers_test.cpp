@@ -1,43 +1,32 @@
 #include "config/config_helpers.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
+
+#include "common/testing/scoped_env.hpp"
+#include "common/testing/temp_dir.hpp"
 
 namespace config {
 namespace {
 
-// Sets the location variables for one test and restores them afterwards.
+using common::testing::ScopedEnv;
+
+// Every location variable starts unset; the old values come back afterwards.
 class Env : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {"HOMEDRIVE", "HOMEPATH", "USERPROFILE", "HOME",
-                                           "NIMBRA_HOME"};
-  void SetUp() override {
-    for (const char* name : kNames) {
-      if (const char* v = std::getenv(name)) saved_[name] = v;
-      unsetenv(name);
-    }
-  }
-  void TearDown() override {
-    for (const char* name : kNames) {
-      auto it = saved_.find(name);
-      if (it == saved_.end()) {
-        unsetenv(name);
-      } else {
-        setenv(name, it->second.c_str(), 1);
-      }
-    }
-  }
-  void Set(const char* name, const char* value) { setenv(name, value, 1); }
-
- private:
-  std::map<std::string, std::string> saved_;
+  ScopedEnv drive_{"HOMEDRIVE", std::nullopt};
+  ScopedEnv path_{"HOMEPATH", std::nullopt};
+  ScopedEnv profile_{"USERPROFILE", std::nullopt};
+  ScopedEnv home_{"HOME", std::nullopt};
+  ScopedEnv nimbra_home_{"NIMBRA_HOME", std::nullopt};
 };
+
+std::optional<std::string> Value(const char* v) {
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
 
 TEST_F(Env, HomeDirectoryRule) {
   struct Case {
@@ -56,17 +45,16 @@ TEST_F(Env, HomeDirectoryRule) {
       {nullptr, nullptr, nullptr, nullptr, ""},
   };
   for (const auto& c : cases) {
-    SetUp();
-    if (c.drive) Set("HOMEDRIVE", c.drive);
-    if (c.path) Set("HOMEPATH", c.path);
-    if (c.profile) Set("USERPROFILE", c.profile);
-    if (c.home) Set("HOME", c.home);
+    drive_.Set(Value(c.drive));
+    path_.Set(Value(c.path));
+    profile_.Set(Value(c.profile));
+    home_.Set(Value(c.home));
     EXPECT_EQ(UserHomeDir(), c.want);
   }
 }
 
 TEST_F(Env, LayoutUnderTheHomeDirectory) {
-  Set("HOME", "/home/u/");
+  home_.Set("/home/u/");
   EXPECT_EQ(ConfigDir(), "/home/u/.nimbra");
   EXPECT_EQ(ConfigFilePath(), "/home/u/.nimbra/config.json");
   EXPECT_EQ(PluginRepoDir(), "/home/u/.nimbra/plugins");
@@ -79,10 +67,10 @@ TEST_F(Env, LayoutUnderTheHomeDirectory) {
 }
 
 TEST_F(Env, NimbraHomeTakesThePlaceOfTheHomeDirectory) {
-  Set("HOME", "/home/u");
-  Set("NIMBRA_HOME", "");
+  home_.Set("/home/u");
+  nimbra_home_.Set("");
   EXPECT_EQ(ConfigDir(), "/home/u/.nimbra");
-  Set("NIMBRA_HOME", "/d");
+  nimbra_home_.Set("/d");
   EXPECT_EQ(ConfigFilePath(), "/d/.nimbra/config.json");
   EXPECT_EQ(CFConfigFilePath(), "/d/.nimbra/.cf/config.json");
 }
@@ -90,10 +78,9 @@ TEST_F(Env, NimbraHomeTakesThePlaceOfTheHomeDirectory) {
 TEST_F(Env, EmptyHomeGivesARelativeDirectory) { EXPECT_EQ(ConfigDir(), ".nimbra"); }
 
 TEST_F(Env, InitLocationsCreatesTheTemporaryDirectory) {
-  char tmpl[] = "/tmp/config_helpers_testXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string root = tmpl;
-  Set("NIMBRA_HOME", (root + "/deep/er").c_str());
+  common::testing::TempDir dir;
+  const std::string root = dir.Path();
+  nimbra_home_.Set(root + "/deep/er");
   InitLocations();
   EXPECT_EQ(NimbraTmpDir(), root + "/deep/er/.nimbra/tmp");
   struct stat st;
@@ -101,14 +88,13 @@ TEST_F(Env, InitLocationsCreatesTheTemporaryDirectory) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 
   // Fixed at start-up: a later change of the environment does not move it.
-  Set("NIMBRA_HOME", "/elsewhere");
+  nimbra_home_.Set("/elsewhere");
   EXPECT_EQ(NimbraTmpDir(), root + "/deep/er/.nimbra/tmp");
 
   // A failing creation is ignored.
-  Set("NIMBRA_HOME", "/proc/none");
+  nimbra_home_.Set("/proc/none");
   InitLocations();
   EXPECT_EQ(NimbraTmpDir(), "/proc/none/.nimbra/tmp");
-  std::system(("rm -rf " + root).c_str());
 }
 
 }  // namespace

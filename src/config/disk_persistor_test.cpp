@@ -14,10 +14,13 @@
 #include <functional>
 
 #include "common/json_fields.hpp"
+#include "common/testing/captured_output.hpp"
 #include "config/file_test_support.hpp"
 
 namespace config {
 namespace {
+
+using namespace config::testing;
 
 // A small record that decodes and encodes through its field table.
 struct Record : DataInterface {
@@ -39,12 +42,8 @@ struct Record : DataInterface {
 
 constexpr const char* kDefaults = "{\n  \"Name\": \"default\",\n  \"Count\": 0\n}";
 
-class DiskPersistorTest : public testing::TempDirTest {
+class DiskPersistorTest : public TempDirTest {
  protected:
-  static std::string Read(const std::string& path) { return testing::ReadFile(path); }
-  static void Write(const std::string& path, const std::string& bytes) {
-    testing::WriteFile(path, bytes);
-  }
   static mode_t Mode(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -52,18 +51,9 @@ class DiskPersistorTest : public testing::TempDirTest {
   // The kept copies of damaged files in `root_`, sorted.
   std::vector<std::string> Damaged() const {
     std::vector<std::string> names;
-    for (const auto& name : Entries(root_)) {
+    for (const auto& name : DirectoryEntries(root_)) {
       if (name.starts_with("config.json.damaged-")) names.push_back(name);
     }
-    return names;
-  }
-  // Names in `dir`, to see that no temporary file is left behind.
-  static std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      names.push_back(e.path().filename());
-    }
-    std::sort(names.begin(), names.end());
     return names;
   }
 };
@@ -77,7 +67,7 @@ TEST_F(DiskPersistorTest, LoadIntoAMissingDirectoryCreatesItAndWritesTheDefaults
   EXPECT_EQ(Mode(root_ + "/a"), 0700u);
   EXPECT_EQ(Mode(dir), 0700u);
   EXPECT_EQ(Mode(dir + "/config.json"), 0600u);
-  EXPECT_EQ(Read(dir + "/config.json"), kDefaults);
+  EXPECT_EQ(ReadFile(dir + "/config.json"), kDefaults);
   EXPECT_TRUE(p.Exists());
 }
 
@@ -107,16 +97,19 @@ TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
   };
   for (const auto& c : cases) {
     const std::string path = root_ + "/config.json";
-    Write(path, c.content);
+    WriteFile(path, c.content);
     chmod(path.c_str(), 0640);
     Record r;
     DiskPersistor p(path);
     p.SetPauseBeforeRereading([] {});
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(p.Load(r)) << c.content;
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said;
+    {
+      common::testing::CapturedOutput err(STDERR_FILENO);
+      EXPECT_FALSE(p.Load(r)) << c.content;
+      said = err.Text();
+    }
     EXPECT_EQ(r.Name, c.want_name);
-    EXPECT_EQ(Read(path), c.want_file);
+    EXPECT_EQ(ReadFile(path), c.want_file);
     EXPECT_EQ(Mode(path), 0640u);  // a repaired file keeps its mode
 
     // What the repair replaced is kept beside the file, readable by its owner only.
@@ -127,7 +120,7 @@ TEST_F(DiskPersistorTest, LoadRepairsWhatDoesNotDecode) {
     } else {
       ASSERT_EQ(damaged.size(), 1u) << c.content;
       const std::string kept = root_ + "/" + damaged[0];
-      EXPECT_EQ(Read(kept), c.content);
+      EXPECT_EQ(ReadFile(kept), c.content);
       EXPECT_EQ(Mode(kept), 0600u);
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
       EXPECT_NE(said.find(kept), std::string::npos) << said;
@@ -155,11 +148,10 @@ bool IsDamagedCopyName(const std::string& name) {
 TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   const std::string path = root_ + "/config.json";
   for (int i = 0; i < 3; ++i) {
-    Write(path, "damaged " + std::to_string(i));
+    WriteFile(path, "damaged " + std::to_string(i));
     Record r;
-    ::testing::internal::CaptureStderr();
+    common::testing::CapturedOutput quiet(STDERR_FILENO);
     EXPECT_FALSE(DiskPersistor(path).Load(r));
-    ::testing::internal::GetCapturedStderr();
   }
   const auto damaged = Damaged();
   ASSERT_EQ(damaged.size(), 3u);
@@ -167,7 +159,7 @@ TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   for (const auto& name : damaged) {
     // config.json.damaged-20240601T120000Z, then -2, -3 within the same second.
     EXPECT_TRUE(IsDamagedCopyName(name)) << name;
-    contents.push_back(Read(root_ + "/" + name));
+    contents.push_back(ReadFile(root_ + "/" + name));
   }
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
@@ -176,24 +168,24 @@ TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
 // The host writes its files in place: an empty file may be one it is writing.
 TEST_F(DiskPersistorTest, AnEmptyFileIsReadAgainAfterAPause) {
   const std::string path = root_ + "/config.json";
-  Write(path, "");
+  WriteFile(path, "");
   DiskPersistor p(path);
   int pauses = 0;
   p.SetPauseBeforeRereading([&] {
     ++pauses;
-    Write(path, "{\"Name\":\"written meanwhile\"}");
+    WriteFile(path, "{\"Name\":\"written meanwhile\"}");
   });
   Record r;
   EXPECT_FALSE(p.Load(r));
   EXPECT_EQ(pauses, 1);
   EXPECT_EQ(r.Name, "written meanwhile");
-  EXPECT_EQ(Read(path), "{\"Name\":\"written meanwhile\"}");
+  EXPECT_EQ(ReadFile(path), "{\"Name\":\"written meanwhile\"}");
   EXPECT_TRUE(Damaged().empty());
 }
 
 TEST_F(DiskPersistorTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
   const std::string path = root_ + "/config.json";
-  Write(path, "{broken");
+  WriteFile(path, "{broken");
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   chmod(root_.c_str(), 0555);  // the file may be written, nothing created beside it
   const int status = RunUnprivileged([&] {
@@ -202,22 +194,22 @@ TEST_F(DiskPersistorTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
   });
   chmod(root_.c_str(), 0755);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read(path), "{broken");
+  EXPECT_EQ(ReadFile(path), "{broken");
 }
 
 TEST_F(DiskPersistorTest, LoadOfAGoodFileWritesNothing) {
   const std::string path = root_ + "/config.json";
   const std::string content = "{\"Count\":7,\"Other\":true}";
-  Write(path, content);
+  WriteFile(path, content);
   Record r;
   EXPECT_FALSE(DiskPersistor(path).Load(r));
   EXPECT_EQ(r.Count, 7);
-  EXPECT_EQ(Read(path), content);
+  EXPECT_EQ(ReadFile(path), content);
 }
 
 TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
   const std::string path = root_ + "/config.json";
-  Write(path, "{\"Name\":\"secret\"}");
+  WriteFile(path, "{\"Name\":\"secret\"}");
   chmod(path.c_str(), 0000);
   const int status = RunUnprivileged([&] {
     Record r;
@@ -226,7 +218,7 @@ TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
     return err.Message() == "open " + path + ": permission denied" ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read(path), "{\"Name\":\"secret\"}");
+  EXPECT_EQ(ReadFile(path), "{\"Name\":\"secret\"}");
 
   // Also when the directory cannot be created.
   chmod(root_.c_str(), 0555);
@@ -241,7 +233,7 @@ TEST_F(DiskPersistorTest, PermissionFailureIsReturnedAndNothingIsWritten) {
 
 TEST_F(DiskPersistorTest, AFileInADirectoryClosedToWritingIsRewrittenInPlace) {
   const std::string path = root_ + "/config.json";
-  Write(path, "old");
+  WriteFile(path, "old");
   if (geteuid() == 0) {
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   }
@@ -252,8 +244,8 @@ TEST_F(DiskPersistorTest, AFileInADirectoryClosedToWritingIsRewrittenInPlace) {
   });
   chmod(root_.c_str(), 0755);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read(path), kDefaults);
-  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(ReadFile(path), kDefaults);
+  EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(DiskPersistorTest, ADirectoryInPlaceOfTheFileFails) {
@@ -265,7 +257,7 @@ TEST_F(DiskPersistorTest, ADirectoryInPlaceOfTheFileFails) {
   const auto err = p.Load(r);
   ASSERT_TRUE(err);
   EXPECT_NE(err.Message().find(path), std::string::npos);
-  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
 }
 
 // Runs `body` in a child that is killed after a few seconds: a file that
@@ -326,7 +318,7 @@ TEST_F(DiskPersistorTest, OnlyRegularFilesAreReadAndReplaced) {
       EXPECT_TRUE(Damaged().empty());
       std::filesystem::remove_all(path);
       std::filesystem::remove_all(special);
-      EXPECT_TRUE(Entries(root_).empty());
+      EXPECT_TRUE(DirectoryEntries(root_).empty());
     }
   }
 }
@@ -335,7 +327,7 @@ TEST_F(DiskPersistorTest, OnlyRegularFilesAreReadAndReplaced) {
 TEST_F(DiskPersistorTest, SaveKeepsOwnerAndGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "handing a file to another user needs root";
   const std::string path = root_ + "/config.json";
-  Write(path, "{}");
+  WriteFile(path, "{}");
   ASSERT_EQ(chown(path.c_str(), 65534, 65533), 0);
   chmod(path.c_str(), 0640);
   Record r;
@@ -345,7 +337,7 @@ TEST_F(DiskPersistorTest, SaveKeepsOwnerAndGroup) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65533u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Read(path), kDefaults);
+  EXPECT_EQ(ReadFile(path), kDefaults);
 }
 
 TEST_F(DiskPersistorTest, SaveNeverCreatesDirectories) {
@@ -353,7 +345,7 @@ TEST_F(DiskPersistorTest, SaveNeverCreatesDirectories) {
   const auto err = DiskPersistor(root_ + "/none/config.json").Save(r);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Kind(), common::ErrorKind::kNotExist);
-  EXPECT_TRUE(Entries(root_).empty());
+  EXPECT_TRUE(DirectoryEntries(root_).empty());
 }
 
 TEST_F(DiskPersistorTest, SaveKeepsTheModeOfAnExistingFile) {
@@ -365,34 +357,34 @@ TEST_F(DiskPersistorTest, SaveKeepsTheModeOfAnExistingFile) {
   r.Name = "<changed>";
   ASSERT_FALSE(DiskPersistor(path).Save(r));
   EXPECT_EQ(Mode(path), 0644u);
-  EXPECT_EQ(Read(path), "{\n  \"Name\": \"\\u003cchanged\\u003e\",\n  \"Count\": 0\n}");
-  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(ReadFile(path), "{\n  \"Name\": \"\\u003cchanged\\u003e\",\n  \"Count\": 0\n}");
+  EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(DiskPersistorTest, SaveThroughALinkReplacesTheFileItNames) {
   const std::string real = root_ + "/real.json";
-  Write(real, "{}");
+  WriteFile(real, "{}");
   ASSERT_EQ(symlink("real.json", (root_ + "/config.json").c_str()), 0);
   Record r;
   ASSERT_FALSE(DiskPersistor(root_ + "/config.json").Save(r));
   struct stat st;
   ASSERT_EQ(lstat((root_ + "/config.json").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Read(real), kDefaults);
+  EXPECT_EQ(ReadFile(real), kDefaults);
 }
 
 TEST_F(DiskPersistorTest, AFailedMarshalLeavesTheFileUntouched) {
   const std::string path = root_ + "/config.json";
-  Write(path, "old");
+  WriteFile(path, "old");
   Record r;
   r.fail_marshal = true;
   EXPECT_EQ(DiskPersistor(path).Save(r).Message(), "marshal failed");
-  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(ReadFile(path), "old");
 }
 
 TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {
   const std::string path = root_ + "/config.json";
-  Write(path, "old");
+  WriteFile(path, "old");
   Record r;
   r.Name = std::string(4096, 'x');
   // Writes past 1 KiB fail (EFBIG) as a full disk would.
@@ -407,8 +399,8 @@ TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {
 
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message().rfind("write " + path + ": ", 0), 0u) << err.Message();
-  EXPECT_EQ(Read(path), "old");
-  EXPECT_EQ(Entries(root_), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "config/repository.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include "common/testing/scoped_env.hpp"
 #include "config/memory_persistor.hpp"
 #include "config/store_test_support.hpp"
 
@@ -176,15 +176,11 @@ TEST(Repository, AFailedCoreSaveIsReportedBeforeTheCloudFoundryFileIsTouched) {
 class RepositoryDiskTest : public TempDirTest {};
 
 TEST_F(RepositoryDiskTest, FilesAreCreatedOnlyWhenTheirStoreIsFirstUsed) {
-  const char* saved = std::getenv("NIMBRA_HOME");
-  const std::string saved_value = saved ? saved : "";
-  setenv("NIMBRA_HOME", root_.c_str(), 1);
   Errors errors;
-  auto repo = NewCoreConfig(errors.Handler());
-  if (saved) {
-    setenv("NIMBRA_HOME", saved_value.c_str(), 1);
-  } else {
-    unsetenv("NIMBRA_HOME");
+  std::shared_ptr<ReadWriter> repo;
+  {
+    common::testing::ScopedEnv home("NIMBRA_HOME", root_);
+    repo = NewCoreConfig(errors.Handler());
   }
 
   EXPECT_FALSE(Exists(root_ + "/.nimbra"));

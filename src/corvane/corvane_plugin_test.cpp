@@ -1,15 +1,15 @@
 #include "corvane/corvane_plugin.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "config/memory_persistor.hpp"
 #include "config/repository.hpp"
 #include "plugin/plugin_context.hpp"
-#include "terminal/color.hpp"
+#include "terminal/color_state_test_support.hpp"
 
 namespace corvane {
 namespace {
@@ -64,8 +64,6 @@ TEST(CorvaneJoinArgsTest, JoinsWithCommasOnly) {
 class CorvaneRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("NIMBRA_COLOR", "false", 1);
-    terminal::InitColorSupport();
     auto nb = std::make_shared<config::MemoryPersistor>();
     nb->content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
                       "ResourceGroup": {"GUID": "rg-1"}})";
@@ -81,8 +79,6 @@ class CorvaneRunTest : public ::testing::Test {
     std::fclose(err_);
     std::free(out_buf_);
     std::free(err_buf_);
-    unsetenv("NIMBRA_COLOR");
-    terminal::InitColorSupport();
   }
 
   // Runs with a bridge that answers `result`; returns the UI's output.
@@ -104,6 +100,7 @@ class CorvaneRunTest : public ::testing::Test {
   std::string Out() const { return std::string(out_buf_, out_len_); }
   std::string Err() const { return std::string(err_buf_, err_len_); }
 
+  terminal::ColorState colors_{false};
   std::unique_ptr<plugin::HostPluginContext> context_;
   std::shared_ptr<terminal::StringWriter> ui_out_ = std::make_shared<terminal::StringWriter>();
   std::FILE* out_ = nullptr;

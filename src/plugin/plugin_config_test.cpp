@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "common/testing/files.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "config/memory_persistor.hpp"
 #include "i18n/i18n.hpp"
 
@@ -266,25 +266,12 @@ TEST(PluginConfigLoad, FailureEndsTheProcessWithStatus2) {
 // The same store over a real file.
 class PluginConfigFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/plugin_config_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    path_ = root_ + "/plugins/p/config.json";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void Write(const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  std::string root_;
-  std::string path_;
+  std::string Read() const { return common::testing::ReadFile(path_); }
+  void Write(const std::string& bytes) const { common::testing::WriteFile(path_, bytes); }
+
+  common::testing::TempDir dir_;
+  const std::string root_ = dir_.Path();
+  const std::string path_ = root_ + "/plugins/p/config.json";
 };
 
 TEST_F(PluginConfigFile, NoFileCreatesTheDirectoryAndAnEmptyObject) {

@@ -1,41 +1,20 @@
 #include "plugin/plugin_context.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 
 #include "common/rest/testing/recording_server.hpp"
+#include "common/testing/scoped_env.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "config/memory_persistor.hpp"
 #include "config/repository.hpp"
 
 namespace plugin {
 namespace {
 
-// Sets or unsets one environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using common::testing::ScopedEnv;
 
 // A context over host files held in memory.
 struct Fixture {
@@ -149,18 +128,14 @@ TEST(PluginContextTest, AnswersFromTheRepository) {
 }
 
 TEST(PluginContextTest, PluginStoreLivesInThePluginDirectory) {
-  char tmpl[] = "/tmp/plugin_context_testXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = std::string(tmpl) + "/plugins/p";
-  {
-    Fixture f("{}", std::nullopt, dir);
-    EXPECT_EQ(f.context->PluginDirectory(), dir);
-    // Nothing is read or created until the store is used.
-    EXPECT_FALSE(std::filesystem::exists(dir));
-    EXPECT_FALSE(f.context->PluginConfig().Set("k", "v"));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/config.json"));
-  }
-  std::filesystem::remove_all(tmpl);
+  common::testing::TempDir root;
+  const std::string dir = root.Path() + "/plugins/p";
+  Fixture f("{}", std::nullopt, dir);
+  EXPECT_EQ(f.context->PluginDirectory(), dir);
+  // Nothing is read or created until the store is used.
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  EXPECT_FALSE(f.context->PluginConfig().Set("k", "v"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/config.json"));
 }
 
 // Token refresh through a local token server that records the requests.

@@ -1,15 +1,14 @@
 #include "plugin/plugin_shim.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "common/testing/captured_output.hpp"
+#include "common/testing/files.hpp"
+#include "common/testing/scoped_env.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "i18n/i18n.hpp"
 
 namespace plugin {
@@ -65,44 +64,21 @@ class RecordingPlugin : public Plugin {
   std::string failed_word;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Each case gets its own host configuration directory.
 class PluginStartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/plugin_shim_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    setenv("NIMBRA_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("NIMBRA_HOME");
-    i18n::Init();
-    std::filesystem::remove_all(home_);
-  }
-  std::string ConfigDir() const { return home_ + "/.nimbra"; }
+  void TearDown() override { i18n::Init(); }
+  std::string ConfigDir() const { return dir_.Path() + "/.nimbra"; }
 
-  // Runs StartWithArgs with standard output going to a file; returns what it wrote.
+  // Runs StartWithArgs; returns what it wrote to standard output.
   std::string CaptureStdout(const std::vector<std::string>& args) {
-    const std::string path = home_ + "/stdout";
-    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    common::testing::CapturedOutput out(STDOUT_FILENO);
     StartWithArgs(plugin_, args);
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(fd);
-    return ReadFile(path);
+    return out.Text();
   }
 
-  std::string home_;
+  common::testing::TempDir dir_;
+  common::testing::ScopedEnv home_{"NIMBRA_HOME", dir_.Path()};
   RecordingPlugin plugin_;
 };
 
@@ -130,7 +106,7 @@ TEST_F(PluginStartTest, CommandRunsWithTheContextAndTheUnchangedArguments) {
 
 TEST_F(PluginStartTest, TheConfiguredLocaleTranslatesBeforeTheRun) {
   std::filesystem::create_directories(ConfigDir());
-  std::ofstream(ConfigDir() + "/config.json") << R"({"Locale": "de_DE"})";
+  common::testing::WriteFile(ConfigDir() + "/config.json", R"({"Locale": "de_DE"})");
   CaptureStdout({"user-list"});
   EXPECT_EQ(plugin_.failed_word, "FEHLGESCHLAGEN");
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/color_state_test_support.hpp"
 #include "terminal/input_errors.hpp"
-#include "terminal/test_support.hpp"
 
 namespace terminal {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "terminal/test_support.hpp"
+#include "i18n/i18n.hpp"
 #include "terminal/ui.hpp"
 
 namespace terminal {
@@ -31,7 +31,7 @@ class PtyTest : public ::testing::Test {
     child_ = forkpty(&master_, nullptr, nullptr, nullptr);
     ASSERT_GE(child_, 0);
     if (child_ == 0) {
-      UseEnglishTranslation();
+      i18n::Init();
       const int status = body();
       std::fflush(stdout);
       _exit(status);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n/i18n.hpp"
+#include "terminal/color_state_test_support.hpp"
 #include "terminal/input_errors.hpp"
-#include "terminal/test_support.hpp"
+#include "terminal/pipe_input_test_support.hpp"
 
 namespace terminal {
 namespace {
@@ -32,7 +34,7 @@ struct Vars {
 
 class PromptTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseEnglishTranslation(); }
+  void SetUp() override { i18n::Init(); }
 
   Outcome Ask(const std::vector<std::string>& choices, PromptOptions options,
               const std::string& input, const Destination& dest) {

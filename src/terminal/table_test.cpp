@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "terminal/color_state_test_support.hpp"
 #include "terminal/console.hpp"
 #include "terminal/display_width.hpp"
-#include "terminal/test_support.hpp"
 
 namespace terminal {
 namespace {

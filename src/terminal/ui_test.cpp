@@ -5,15 +5,17 @@
 
 #include <cstdio>
 
+#include "i18n/i18n.hpp"
+#include "terminal/color_state_test_support.hpp"
 #include "terminal/input_errors.hpp"
-#include "terminal/test_support.hpp"
+#include "terminal/pipe_input_test_support.hpp"
 
 namespace terminal {
 namespace {
 
 class UITest : public ::testing::Test {
  protected:
-  void SetUp() override { UseEnglishTranslation(); }
+  void SetUp() override { i18n::Init(); }
 
   // A UI that reads `input` from a pipe and writes to `out`.
   StdUI With(const std::string& input) { return StdUI(PipeInput::Of(input), out); }
@@ -64,7 +66,7 @@ TEST_F(UITest, OkAndFailedAreTranslated) {
   auto ui = With("");
   ui.Ok();
   ui.Failed("x");
-  UseEnglishTranslation();
+  i18n::Init();
   EXPECT_EQ(out->Text(), "Bien\nÉCHEC\nx\n\n");
 }
 
@@ -173,7 +175,7 @@ TEST(NewStdUI, KeepsOrderOnAPipeAndColoursWhenAsked) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     setenv("NIMBRA_COLOR", "true", 1);
-    UseEnglishTranslation();
+    i18n::Init();
     Init();
     std::printf("banner\n");
     auto ui = NewStdUI();

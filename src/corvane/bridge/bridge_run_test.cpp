@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/temp_dir.hpp"
 #include "corvane/bridge/bridge_test_support.hpp"
 #include "corvane/bridge/child_process.hpp"
 
 namespace corvane::testing {
 namespace {
+
+using common::testing::TempDir;
 
 const char kCert[] = "CERT\r\n";
 const PyFile kCertRow{kCert, 6, "cert.pem", ""};
@@ -149,7 +152,7 @@ TEST_P(BridgeRun, ResultAndOutput) {
   const RunCase& c = GetParam();
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = c.dir == Dir::kTemp      ? dir.path().c_str()
+  call.plugin_dir = c.dir == Dir::kTemp      ? dir.Path().c_str()
                     : c.dir == Dir::kMissing ? "/nonexistent-corvane-plugin-dir"
                                              : nullptr;
   call.files.write_back = {&kCertRow, 1};
@@ -176,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(BridgeScripts, BridgeRun, ::testing::ValuesIn(RunCases(
 TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.path().c_str();
+  call.plugin_dir = dir.Path().c_str();
   call.iam_token = "Bearer abc";
   call.account_id = "acc\xe4\xb8\xad";  // UTF-8
   call.resource_group = "grp\xb0\xa1";  // GB18030, not UTF-8
@@ -192,7 +195,7 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
                       "        value.encode('utf-8', 'surrogateescape')))\n");
   });
   EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.path() +
+  EXPECT_EQ(r.out, "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.Path() +
                        "]\nUser_account_id str [acc\xe4\xb8\xad]\nResrouce_group_id str "
                        "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\n");
 }
@@ -200,7 +203,7 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
 TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.path().c_str();
+  call.plugin_dir = dir.Path().c_str();
   call.joined_args = "\xff\xfe";
   const ChildResult r = RunInChild([&] {
     return RunScripts(call, {ExceptionModule()},
@@ -214,7 +217,7 @@ TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
 TEST(BridgeOutput, OrderHoldsOnOnePipe) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.path().c_str();
+  call.plugin_dir = dir.Path().c_str();
   const ChildResult r = RunInChild(
       [&] {
         std::printf("banner\n");  // buffered: stdout is a pipe
@@ -233,7 +236,7 @@ TEST(BridgeOutput, OrderHoldsOnOnePipe) {
 TEST(BridgeSignals, DispositionsLeftAsFound) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.path().c_str();
+  call.plugin_dir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);

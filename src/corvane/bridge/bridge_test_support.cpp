@@ -1,8 +1,6 @@
 #include "corvane/bridge/bridge_test_support.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "common/shared_module.hpp"
 #include "corvane/bridge/bridge_entry.hpp"
@@ -17,16 +15,6 @@ Module ExceptionModule() {
           "\n"
           "    def __str__(self):\n"
           "        return str(self.value)\n"};
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bridge-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main) {

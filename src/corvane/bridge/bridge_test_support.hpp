@@ -20,20 +20,6 @@ struct Module {
 /// The exception module as the scripts define it.
 Module ExceptionModule();
 
-/// A fresh directory, removed with everything in it at the end of the scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  /// The directory's path.
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 /// Loads the bridge module and runs `modules` and `main` with the texts and
 /// write-back rows of `call`; returns kReturned plus the result code. Meant
 /// to run inside RunInChild.

@@ -1,6 +1,7 @@
 #include "common/rest/testing/recording_server.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "common/rest/http_client.hpp"
@@ -65,6 +65,24 @@ bool IEquals(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+// Runs a program found on PATH with its output discarded; true when it exits
+// with status 0. No shell: the paths come from $TMPDIR.
+bool RunQuietly(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 std::vector<std::string> Received::Values(const std::string& name) const {
@@ -86,16 +104,15 @@ RecordingServer::RecordingServer(bool tls) : tls_(tls) {
   signal(SIGPIPE, SIG_IGN);
   std::string cert, key;
   if (tls_) {
-    char dir[] = "/tmp/recording-server-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return;
-    tls_dir_ = dir;
-    cert = tls_dir_ + "/cert.pem";
-    key = tls_dir_ + "/key.pem";
-    const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-        key + " -out " + cert + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
+    tls_dir_ = std::make_unique<common::testing::TempDir>();
+    cert = tls_dir_->Path() + "/cert.pem";
+    key = tls_dir_->Path() + "/key.pem";
+    if (!RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                     "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+                     "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                     "-out", cert})) {
+      return;
+    }
   }
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::abort();
@@ -132,7 +149,6 @@ RecordingServer::~RecordingServer() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  if (!tls_dir_.empty()) std::filesystem::remove_all(tls_dir_);
 }
 
 std::string RecordingServer::URL(const std::string& path) const {

@@ -1,9 +1,12 @@
 #pragma once
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/testing/temp_dir.hpp"
 
 namespace common::rest::testing {
 
@@ -66,7 +69,7 @@ class RecordingServer {
   int port_ = 0;
   std::string pending_;
   bool tls_ = false;
-  std::string tls_dir_;
+  std::unique_ptr<common::testing::TempDir> tls_dir_;
 };
 
 /// Makes the default transport load the module of this build.
