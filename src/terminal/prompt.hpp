@@ -43,8 +43,7 @@ class Prompt {
   /// in `destination`; a choices prompt takes a text variable only.
   common::Error Resolve(const Destination& destination);
 
-  /// Where answers are read; a terminal::FileReader over a console reads hidden answers without
-  /// echo.
+  /// Where answers are read; hidden ones without echo when it is a FileReader over a console.
   std::shared_ptr<common::Reader> Reader;
   /// Where the question, complaints and echoes are written.
   std::shared_ptr<common::Writer> Writer;
