@@ -5,23 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/base64.hpp"
 #include "config/token_info.hpp"
 
 namespace {
 
 // Unpadded standard Base64, the way tokens carry their segments.
 std::string Segment(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    uint32_t group = 0;
-    for (size_t k = 0; k < 3; ++k) {
-      group = group << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0u);
-    }
-    for (size_t k = 0; k <= n; ++k) out += kAlphabet[(group >> (18 - 6 * k)) & 0x3F];
-  }
+  std::string out = common::Base64Encode(bytes);
+  out.erase(out.find_last_not_of('=') + 1);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/file_helpers.hpp"
+#include "common/write_all.hpp"
 
 namespace common {
 namespace {
@@ -134,19 +135,6 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
     return SystemError("rename", path, saved);
   }
   return {};
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace common

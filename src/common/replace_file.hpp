@@ -13,10 +13,6 @@ common::Error SystemError(const char* op, const std::string& path, int err);
 /// device, FIFO or directory is refused without being waited on.
 common::Result<std::string> ReadRegularFile(const std::string& path);
 
-/// Writes all of `bytes` to `fd`, going on after interrupted or short
-/// writes; false (errno set) when the system refuses the rest.
-bool WriteAll(int fd, const std::string& bytes);
-
 /// Replaces the file at `path` (the file a link names) with `bytes`. The
 /// bytes go to a temporary file with a random name, created exclusively
 /// beside the target and renamed over it, so the file holds the old or the

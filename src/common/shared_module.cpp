@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/write_all.hpp"
+
 namespace common {
 
 std::string ProgramDir() {
@@ -44,16 +46,6 @@ Result<SharedModule> SharedModule::OpenBesideProgram(const std::string& file_nam
 }
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 Error SystemError(const std::string& what) { return Error(what + ": " + std::strerror(errno)); }
 

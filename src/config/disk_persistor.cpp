@@ -12,6 +12,7 @@
 
 #include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
+#include "common/write_all.hpp"
 
 namespace config {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/strings.hpp"
 #include "config/config_helpers.hpp"
 #include "config/disk_persistor.hpp"
 
@@ -34,14 +35,7 @@ bool StoreRepository::HasTargetedCF() { return cf_config_->HasAPIEndpoint(); }
 std::string StoreRepository::CloudName() {
   const std::string id = nb_->CurrentRegion().ID;
   if (id.empty()) return {};
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto colon = id.find(':', start);
-    parts.push_back(id.substr(start, colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
+  const std::vector<std::string> parts = common::Split(id, ':');
   if (parts.size() != 3) return {};
   if (parts[0] != "kestrix") return parts[0];
   if (parts[1] == "yp") return "nimbra";

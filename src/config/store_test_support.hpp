@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/base64.hpp"
 #include "common/error.hpp"
 #include "common/json_fields.hpp"
 #include "config/file_test_support.hpp"
@@ -19,20 +20,8 @@ inline std::string Golden(const std::string& name) {
 
 /// Standard Base64 without padding, as tokens carry their segments.
 inline std::string Base64(std::string_view bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : bytes) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) {
-      out += kAlphabet[(bits >> (count - 6)) & 0x3F];
-      count -= 6;
-    }
-  }
-  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
+  std::string out = common::Base64Encode(bytes);
+  out.erase(out.find_last_not_of('=') + 1);
   return out;
 }
 

@@ -2,42 +2,10 @@
 
 #include <optional>
 
+#include "common/base64.hpp"
+
 namespace config {
 namespace {
-
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Standard Base64 with padding required; the URL-safe alphabet is refused.
-std::optional<std::string> DecodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    unsigned group = 0;
-    for (int k = 0; k < 4; ++k) {
-      int v = 0;
-      if (k < 4 - pad) {
-        v = Sextet(text[i + k]);
-        if (v < 0) return std::nullopt;
-      }
-      group = (group << 6) | static_cast<unsigned>(v);
-    }
-    out += static_cast<char>(group >> 16);
-    if (pad < 2) out += static_cast<char>((group >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(group & 0xFF);
-  }
-  return out;
-}
 
 // The decoded middle segment of a JWT; empty bytes when there are fewer than
 // three segments, nothing when the segment is not Base64.
@@ -50,7 +18,9 @@ std::optional<std::string> Payload(std::string_view token) {
   // Tokens drop their padding; put it back.
   if (segment.size() % 4 == 2) segment += "==";
   if (segment.size() % 4 == 3) segment += "=";
-  return DecodeBase64(segment);
+  auto bytes = common::Base64Decode(segment);
+  if (bytes.err) return std::nullopt;
+  return std::move(bytes.value);
 }
 
 template <typename Info>

@@ -83,7 +83,7 @@ class CorvaneRunTest : public ::testing::Test {
 
   // Runs with a bridge that answers `result`; returns the UI's output.
   std::string Run(const std::vector<std::string>& args, common::Result<int> result) {
-    terminal::StdUI ui(std::make_shared<terminal::StringReader>(""), ui_out_);
+    terminal::StdUI ui(std::make_shared<common::StringReader>(""), ui_out_);
     BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token, const char* account_id,
                             const char* resource_group, const char* joined_args) {
       seen_ = {plugin_dir, iam_token, account_id, resource_group, joined_args};
@@ -102,7 +102,7 @@ class CorvaneRunTest : public ::testing::Test {
 
   terminal::ColorState colors_{false};
   std::unique_ptr<plugin::HostPluginContext> context_;
-  std::shared_ptr<terminal::StringWriter> ui_out_ = std::make_shared<terminal::StringWriter>();
+  std::shared_ptr<common::StringWriter> ui_out_ = std::make_shared<common::StringWriter>();
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
   char* out_buf_ = nullptr;
@@ -144,7 +144,7 @@ TEST_F(CorvaneRunTest, ReportsEachResultCode) {
       {-1, ""},
   };
   for (const auto& c : cases) {
-    ui_out_ = std::make_shared<terminal::StringWriter>();
+    ui_out_ = std::make_shared<common::StringWriter>();
     EXPECT_EQ(Run({"cluster-show", "x"}, {c.code, {}}), c.ui) << c.code;
   }
   EXPECT_EQ(Err(), "");
@@ -159,7 +159,7 @@ TEST_F(CorvaneRunTest, ArgumentWithACommaIsRefusedBeforeTheBridge) {
       {",user-list", "r"},
   };
   for (const auto& args : cases) {
-    ui_out_ = std::make_shared<terminal::StringWriter>();
+    ui_out_ = std::make_shared<common::StringWriter>();
     seen_.clear();
     EXPECT_EQ(Run(args, {0, {}}), "FAILED\n\b\n\n");
     EXPECT_TRUE(seen_.empty()) << "the bridge was called";

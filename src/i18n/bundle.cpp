@@ -61,10 +61,10 @@ void Merge(Translation& current, Translation incoming) {
   if (!same_kind) {
     current = std::move(incoming);
   } else if (incoming.single) {
-    if (!incoming.single->src().empty()) current.single = std::move(incoming.single);
+    if (!incoming.single->Source().empty()) current.single = std::move(incoming.single);
   } else {
     for (auto& [category, form] : incoming.plural) {
-      if (!form.src().empty()) current.plural.insert_or_assign(category, std::move(form));
+      if (!form.Source().empty()) current.plural.insert_or_assign(category, std::move(form));
     }
   }
 }

@@ -25,7 +25,7 @@ class Template {
   std::string Execute(const TemplateData& data) const;
 
   /// The text the template was parsed from.
-  const std::string& src() const { return src_; }
+  const std::string& Source() const { return src_; }
 
  private:
   struct Piece {

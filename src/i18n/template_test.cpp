@@ -25,7 +25,7 @@ TEST(Template, FillsPlaceholders) {
     auto t = Template::Parse(c.src);
     ASSERT_FALSE(t.err) << c.src << ": " << t.err.Message();
     EXPECT_EQ(t.value.Execute(data), c.expected) << c.src;
-    EXPECT_EQ(t.value.src(), c.src);
+    EXPECT_EQ(t.value.Source(), c.src);
   }
 }
 

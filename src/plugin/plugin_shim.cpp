@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/fatal.hpp"
+#include "common/write_all.hpp"
 #include "config/config_helpers.hpp"
 #include "config/repository.hpp"
 #include "config/version.hpp"
@@ -16,23 +17,11 @@
 namespace plugin {
 namespace {
 
-// The document goes out unbuffered, as one write where the pipe allows it;
-// false (errno set) when it could not all be written.
-bool WriteAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void SendMetadata(Plugin& plugin) {
   const PluginMetadata metadata = FillMetadata(plugin.GetMetadata());
-  // A short document must not pass for a whole one.
-  if (!WriteAll(MarshalMetadata(metadata))) {
+  // Unbuffered, as one write where the pipe allows it; a short document must
+  // not pass for a whole one.
+  if (!common::WriteAll(STDOUT_FILENO, MarshalMetadata(metadata))) {
     common::Fatal(1, std::string("Cannot write the metadata: ") + std::strerror(errno));
   }
 }

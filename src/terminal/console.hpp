@@ -7,9 +7,11 @@
 // The console platform layer: everything that differs between a POSIX
 // terminal and a Windows console. console_posix.cpp implements it; a
 // console_win32.cpp would sit beside it with the same interface.
-namespace terminal {
+namespace common {
+class Writer;
+}
 
-class ByteWriter;
+namespace terminal {
 
 /// An open file as the platform names it: a file descriptor on POSIX (a HANDLE on Windows).
 #ifdef _WIN32
@@ -34,7 +36,7 @@ class ConsoleMode {
   ConsoleMode() = default;
   explicit ConsoleMode(std::shared_ptr<const Native> native) : native_(std::move(native)) {}
   /// The platform's record; null for a default-constructed mode.
-  const Native* native() const { return native_.get(); }
+  const Native* NativeRecord() const { return native_.get(); }
 
  private:
   std::shared_ptr<const Native> native_;
@@ -70,7 +72,7 @@ class InterruptGuard {
 /// Standard output wrapped so that ANSI colour sequences show as colours on a
 /// console that does not interpret them itself. POSIX terminals do, so there
 /// it is standard output itself.
-std::shared_ptr<ByteWriter> NewColorableStdout();
+std::shared_ptr<common::Writer> NewColorableStdout();
 
 /// The console's output code page, read once: on POSIX the Windows code page
 /// that matches the locale's codeset (LC_ALL, LC_CTYPE, LANG), such as 932 for

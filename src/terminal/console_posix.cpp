@@ -88,8 +88,8 @@ common::Result<ConsoleMode> ReadConsoleMode(NativeHandle handle) {
 }
 
 common::Error RestoreConsoleMode(NativeHandle handle, const ConsoleMode& mode) {
-  if (!mode.native()) return common::Error("no console mode saved");
-  if (tcsetattr(handle, TCSANOW, &mode.native()->attrs) != 0) return ErrnoError();
+  if (!mode.NativeRecord()) return common::Error("no console mode saved");
+  if (tcsetattr(handle, TCSANOW, &mode.NativeRecord()->attrs) != 0) return ErrnoError();
   return {};
 }
 
@@ -114,8 +114,8 @@ common::Result<size_t> ReadHandle(NativeHandle handle, char* buf, size_t size) {
 InterruptGuard::InterruptGuard(NativeHandle handle, const ConsoleMode& mode, int exit_status)
     : saved_(std::make_unique<Saved>()) {
   g_fd = handle;
-  g_have_mode = mode.native() != nullptr;
-  if (g_have_mode) g_mode = mode.native()->attrs;
+  g_have_mode = mode.NativeRecord() != nullptr;
+  if (g_have_mode) g_mode = mode.NativeRecord()->attrs;
   g_exit_status = exit_status;
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -137,7 +137,9 @@ InterruptGuard::~InterruptGuard() {
   }
 }
 
-std::shared_ptr<ByteWriter> NewColorableStdout() { return std::make_shared<StreamWriter>(stdout); }
+std::shared_ptr<common::Writer> NewColorableStdout() {
+  return std::make_shared<StreamWriter>(stdout);
+}
 
 unsigned OutputCodePage() {
   // The locale that decides the character set, as setlocale(LC_CTYPE, "") would pick it.

@@ -7,6 +7,7 @@
 #include "terminal/color.hpp"
 #include "terminal/console.hpp"
 #include "terminal/input_errors.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 namespace {
@@ -56,47 +57,47 @@ common::Error ReadFailed(const common::Error& err) {
 }  // namespace
 
 Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
-               std::shared_ptr<ByteReader> reader, std::shared_ptr<ByteWriter> writer)
+               std::shared_ptr<common::Reader> reader, std::shared_ptr<common::Writer> writer)
     : Reader(std::move(reader)),
       Writer(std::move(writer)),
-      message(std::move(message)),
-      choices(std::move(choices)),
-      options(std::move(options)) {}
+      message_(std::move(message)),
+      choices_(std::move(choices)),
+      options_(std::move(options)) {}
 
 common::Error Prompt::Resolve(const Destination& destination) {
-  return choices.empty() ? ResolveSingle(destination) : ResolveChoices(destination);
+  return choices_.empty() ? ResolveSingle(destination) : ResolveChoices(destination);
 }
 
 common::Result<std::string> Prompt::SinglePrompt(const Destination& destination) const {
   if (common::Error err = CheckDestination(destination)) {
-    return {{}, common::Error(common::Sprintf("%s (%v)", {message, err}))};
+    return {{}, common::Error(common::Sprintf("%s (%v)", {message_, err}))};
   }
-  if (options.HideDefault) return {message, {}};
+  if (options_.HideDefault) return {message_, {}};
   const common::FormatArg current = CurrentValue(destination);
   if (current.ArgKind() == common::FormatArg::Kind::kBool) {
-    if (options.Required) return {message + " [y/n]", {}};
-    return {message + (current.AsSigned() ? " [Y/n]" : " [y/N]"), {}};
+    if (options_.Required) return {message_ + " [y/n]", {}};
+    return {message_ + (current.AsSigned() ? " [Y/n]" : " [y/N]"), {}};
   }
-  if (options.Required) return {message, {}};
-  return {common::Sprintf("%s (%v)", {message, current}), {}};
+  if (options_.Required) return {message_, {}};
+  return {common::Sprintf("%s (%v)", {message_, current}), {}};
 }
 
 common::Error Prompt::ResolveSingle(const Destination& destination) {
   const auto question = SinglePrompt(destination);
   if (question.err) return question.err;
   for (;;) {
-    const auto answer = read(question.value);
+    const auto answer = Read(question.value);
     if (answer.err) return ReadFailed(answer.err);
     common::Error err;
     if (!answer.value.empty()) {
-      if (options.ValidateFunc) err = options.ValidateFunc(answer.value);
+      if (options_.ValidateFunc) err = options_.ValidateFunc(answer.value);
       if (!err) err = ResolveValue(answer.value, destination);
-    } else if (options.Required) {
+    } else if (options_.Required) {
       err = ErrInputEmpty();
     }
     if (!err) return {};
-    if (options.NoLoop) return err;
-    complain(Complaint(err));
+    if (options_.NoLoop) return err;
+    Complain(Complaint(err));
   }
 }
 
@@ -106,18 +107,18 @@ common::Result<std::string> Prompt::ChoicesPrompt(const Destination& destination
     return {{},
             common::Error(common::Sprintf(
                 "%s (unsupported destination type: %T)",
-                {message, common::FormatArg().Named(DestinationTypeName(destination))}))};
+                {message_, common::FormatArg().Named(DestinationTypeName(destination))}))};
   }
   // A null text variable would have nothing to show as the default nor to fill.
-  if (!*text) return {{}, common::Error(message + " (invalid destination: nil)")};
-  std::string question = message;
+  if (!*text) return {{}, common::Error(message_ + " (invalid destination: nil)")};
+  std::string question = message_;
   size_t default_position = 0;
-  for (size_t i = 0; i < choices.size(); ++i) {
-    question += common::Sprintf("\n%d. %s", {i + 1, choices[i]});
-    if (choices[i] == **text) default_position = i + 1;
+  for (size_t i = 0; i < choices_.size(); ++i) {
+    question += common::Sprintf("\n%d. %s", {i + 1, choices_[i]});
+    if (choices_[i] == **text) default_position = i + 1;
   }
   question += i18n::T("\nEnter a number");
-  if (options.HideDefault || options.Required) return {question, {}};
+  if (options_.HideDefault || options_.Required) return {question, {}};
   if (default_position == 0) return {question + " ()", {}};
   return {question + common::Sprintf(" (%d)", {default_position}), {}};
 }
@@ -127,7 +128,7 @@ common::Error Prompt::ResolveChoices(const Destination& destination) {
   if (question.err) return question.err;
   std::string* text = std::get<std::string*>(destination);
   for (;;) {
-    const auto answer = read(question.value);
+    const auto answer = Read(question.value);
     if (answer.err) return ReadFailed(answer.err);
     common::Error err;
     int64_t chosen = 0;
@@ -137,31 +138,31 @@ common::Error Prompt::ResolveChoices(const Destination& destination) {
       const auto r = std::from_chars(first, a.data() + a.size(), chosen);
       if (r.ec != std::errc() || r.ptr != a.data() + a.size()) {
         err = ErrInputNotNumber();
-      } else if (chosen < 1 || static_cast<uint64_t>(chosen) > choices.size()) {
+      } else if (chosen < 1 || static_cast<uint64_t>(chosen) > choices_.size()) {
         err = ErrInputOutOfRange();
       }
-    } else if (options.Required) {
+    } else if (options_.Required) {
       err = ErrInputEmpty();
     }
     if (!err) {
-      if (chosen > 0) *text = choices[static_cast<size_t>(chosen - 1)];
+      if (chosen > 0) *text = choices_[static_cast<size_t>(chosen - 1)];
       return {};
     }
-    if (options.NoLoop) return err;
-    complain(i18n::T("Please enter a number between 1 to {{.Count}}.",
-                     {{"Count", common::FormatArg(choices.size())}}));
+    if (options_.NoLoop) return err;
+    Complain(i18n::T("Please enter a number between 1 to {{.Count}}.",
+                     {{"Count", common::FormatArg(choices_.size())}}));
   }
 }
 
-void Prompt::complain(const std::string& text) { Writer->Write(FailureColor(text) + "\n"); }
+void Prompt::Complain(const std::string& text) { Writer->Write(FailureColor(text) + "\n"); }
 
-common::Result<std::string> Prompt::read(const std::string& question) {
+common::Result<std::string> Prompt::Read(const std::string& question) {
   Writer->Write(common::Sprintf("%s%s ", {question, PromptColor(">")}));
-  const std::optional<NativeHandle> file = Reader->File();
-  const bool console = file && IsConsole(*file);
+  const auto* file = dynamic_cast<const FileReader*>(Reader.get());
+  const bool console = file != nullptr && IsConsole(file->Handle());
   common::Result<std::string> answer;
-  if (options.HideInput) {
-    answer = console ? ReadPassword(*file) : ReadLine(*Reader);
+  if (options_.HideInput) {
+    answer = console ? ReadPassword(file->Handle()) : ReadLine(*Reader);
     // Hidden typing leaves the cursor on the question's line.
     Writer->Write("\n");
   } else {
@@ -172,14 +173,16 @@ common::Result<std::string> Prompt::read(const std::string& question) {
   return answer;
 }
 
-common::Result<std::string> ReadLine(ByteReader& reader) {
+common::Result<std::string> ReadLine(common::Reader& reader) {
   // Bytes are kept as they arrive, so UTF-8 answers reach the caller intact.
   std::string line;
   char c;
   for (;;) {
     const auto n = reader.Read(&c, 1);
     if (n.err) return {{}, n.err};
-    if (n.value == 0 || c == '\n') break;
+    // A line cut off by the end of input is not taken for an answer.
+    if (n.value == 0) return {{}, common::Error(kEndOfInput)};
+    if (c == '\n') break;
     line += c;
   }
   return {TrimSpace(line), {}};

@@ -38,7 +38,7 @@ class PromptTest : public ::testing::Test {
 
   Outcome Ask(const std::vector<std::string>& choices, PromptOptions options,
               const std::string& input, const Destination& dest) {
-    auto out = std::make_shared<StringWriter>();
+    auto out = std::make_shared<common::StringWriter>();
     Prompt prompt("Q", choices, std::move(options), PipeInput::Of(input), out);
     common::Error err = prompt.Resolve(dest);
     return {out->Text(), err};
@@ -387,17 +387,17 @@ TEST_F(PromptTest, ColoursOfMarkAndComplaints) {
 }
 
 TEST(ReadLine, StopsAtAnEmptyRead) {
-  // A reader that hands out no byte and no error ends the line.
-  struct Dry : ByteReader {
+  // A reader that hands out no byte and no error is at its end: no line.
+  struct Dry : common::Reader {
     common::Result<size_t> Read(char*, size_t) override { return {0, {}}; }
   } dry;
   const auto got = ReadLine(dry);
-  EXPECT_FALSE(got.err);
+  EXPECT_EQ(got.err.Message(), kEndOfInput);
   EXPECT_EQ(got.value, "");
 }
 
 TEST(ReadLine, ReadErrorLosesTheLine) {
-  struct Failing : ByteReader {
+  struct Failing : common::Reader {
     std::string data = "ab";
     common::Result<size_t> Read(char* buf, size_t) override {
       if (data.empty()) return {0, common::Error("broken pipe")};

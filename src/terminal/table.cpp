@@ -13,8 +13,9 @@ constexpr std::string_view kColumnGap = "   ";
 
 }  // namespace
 
-PrintableTable::PrintableTable(std::shared_ptr<ByteWriter> writer, std::vector<std::string> headers)
-    : writer(std::move(writer)), headers(std::move(headers)), max_sizes(this->headers.size(), 0) {}
+PrintableTable::PrintableTable(std::shared_ptr<common::Writer> writer,
+                               std::vector<std::string> headers)
+    : writer_(std::move(writer)), headers_(std::move(headers)), max_sizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(const std::vector<std::string>& cells) {
   std::vector<std::vector<std::string>> split;
@@ -27,32 +28,32 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
     std::vector<std::string> row;
     row.reserve(split.size());
     for (const auto& lines : split) row.push_back(i < lines.size() ? lines[i] : std::string());
-    rows.push_back(std::move(row));
+    rows_.push_back(std::move(row));
   }
 }
 
 void PrintableTable::Print() {
-  for (const auto& row : rows) CalculateMaxSize(row);
-  CalculateMaxSize(headers);
-  if (!header_printed) {
+  for (const auto& row : rows_) CalculateMaxSize(row);
+  CalculateMaxSize(headers_);
+  if (!header_printed_) {
     PrintHeader();
-    header_printed = true;
+    header_printed_ = true;
   }
-  for (const auto& row : rows) PrintRow(row);
-  rows.clear();
+  for (const auto& row : rows_) PrintRow(row);
+  rows_.clear();
 }
 
 void PrintableTable::CalculateMaxSize(const std::vector<std::string>& row) {
   // Cells past the last header have no column width; they are written unfilled.
-  const size_t n = std::min(row.size(), max_sizes.size());
-  for (size_t j = 0; j < n; ++j) max_sizes[j] = std::max(max_sizes[j], DisplayWidth(row[j]));
+  const size_t n = std::min(row.size(), max_sizes_.size());
+  for (size_t j = 0; j < n; ++j) max_sizes_[j] = std::max(max_sizes_[j], DisplayWidth(row[j]));
 }
 
 void PrintableTable::PrintHeader() {
   std::string line;
-  for (size_t j = 0; j < headers.size(); ++j) line += CellValue(j, HeaderColor(headers[j]));
+  for (size_t j = 0; j < headers_.size(); ++j) line += CellValue(j, HeaderColor(headers_[j]));
   line += '\n';
-  writer->Write(line);
+  writer_->Write(line);
 }
 
 void PrintableTable::PrintRow(const std::vector<std::string>& row) {
@@ -61,14 +62,14 @@ void PrintableTable::PrintRow(const std::vector<std::string>& row) {
     line += CellValue(j, j == 0 ? TableContentHeaderColor(row[j]) : row[j]);
   }
   line += '\n';
-  writer->Write(line);
+  writer_->Write(line);
 }
 
 std::string PrintableTable::CellValue(size_t col, std::string_view text) const {
   std::string out(text);
-  if (col + 1 < headers.size()) {
+  if (col + 1 < headers_.size()) {
     const size_t width = DisplayWidth(text);
-    if (max_sizes[col] > width) out.append(max_sizes[col] - width, ' ');
+    if (max_sizes_[col] > width) out.append(max_sizes_[col] - width, ' ');
   }
   out += kColumnGap;
   return out;

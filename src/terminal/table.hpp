@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/io.hpp"
+#include "common/io.hpp"
 
 namespace terminal {
 
@@ -22,7 +22,7 @@ class Table {
 class PrintableTable : public Table {
  public:
   /// A table with `headers` (one column each) and zero widths, writing to `writer`.
-  PrintableTable(std::shared_ptr<ByteWriter> writer, std::vector<std::string> headers);
+  PrintableTable(std::shared_ptr<common::Writer> writer, std::vector<std::string> headers);
 
   void Add(const std::vector<std::string>& cells) override;
   void Print() override;
@@ -33,11 +33,11 @@ class PrintableTable : public Table {
   void PrintRow(const std::vector<std::string>& row);
   std::string CellValue(size_t col, std::string_view text) const;
 
-  std::shared_ptr<ByteWriter> writer;
-  std::vector<std::string> headers;
-  bool header_printed = false;
-  std::vector<size_t> max_sizes;
-  std::vector<std::vector<std::string>> rows;
+  std::shared_ptr<common::Writer> writer_;
+  std::vector<std::string> headers_;
+  bool header_printed_ = false;
+  std::vector<size_t> max_sizes_;
+  std::vector<std::vector<std::string>> rows_;
 };
 
 }  // namespace terminal

@@ -13,7 +13,7 @@ constexpr const char* kCyanOn = "\x1b[1;36m";
 constexpr const char* kOff = "\x1b[0m";
 
 struct TableFixture : ::testing::Test {
-  std::shared_ptr<StringWriter> out = std::make_shared<StringWriter>();
+  std::shared_ptr<common::StringWriter> out = std::make_shared<common::StringWriter>();
   size_t taken = 0;
   // What was written since the last call.
   std::string Take() {

@@ -3,10 +3,11 @@
 #include "i18n/i18n.hpp"
 #include "terminal/color.hpp"
 #include "terminal/console.hpp"
+#include "terminal/io.hpp"
 
 namespace terminal {
 
-terminal::Prompt StdUI::shortcut(std::string_view format, FormatArgs args, bool hide_input,
+terminal::Prompt StdUI::Shortcut(std::string_view format, FormatArgs args, bool hide_input,
                                  bool no_loop, std::vector<std::string> choices) {
   PromptOptions options;
   options.HideInput = hide_input;
@@ -18,13 +19,13 @@ terminal::Prompt StdUI::shortcut(std::string_view format, FormatArgs args, bool 
 
 common::Result<std::string> StdUI::Ask(std::string_view format, FormatArgs args) {
   std::string answer;
-  common::Error err = shortcut(format, args, false, true).Resolve(&answer);
+  common::Error err = Shortcut(format, args, false, true).Resolve(&answer);
   return {answer, err};
 }
 
 common::Result<std::string> StdUI::AskForPassword(std::string_view format, FormatArgs args) {
   std::string answer;
-  common::Error err = shortcut(format, args, true, true).Resolve(&answer);
+  common::Error err = Shortcut(format, args, true, true).Resolve(&answer);
   return {answer, err};
 }
 
@@ -40,7 +41,7 @@ common::Result<bool> StdUI::Confirm(std::string_view format, FormatArgs args) {
 common::Result<bool> StdUI::ConfirmWithDefault(bool default_value, std::string_view format,
                                                FormatArgs args) {
   bool answer = default_value;
-  common::Error err = shortcut(format, args, false, true).Resolve(&answer);
+  common::Error err = Shortcut(format, args, false, true).Resolve(&answer);
   return {answer, err};
 }
 
@@ -65,7 +66,7 @@ void StdUI::Say(std::string_view format, FormatArgs args) {
 common::Result<int> StdUI::SelectOne(const std::vector<std::string>& choices,
                                      std::string_view format, FormatArgs args) {
   std::string answer;
-  if (common::Error err = shortcut(format, args, false, false, choices).Resolve(&answer)) {
+  if (common::Error err = Shortcut(format, args, false, false, choices).Resolve(&answer)) {
     return {-1, err};
   }
   for (size_t i = 0; i < choices.size(); ++i) {

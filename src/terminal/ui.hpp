@@ -7,7 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/format.hpp"
-#include "terminal/io.hpp"
+#include "common/io.hpp"
 #include "terminal/prompt.hpp"
 #include "terminal/table.hpp"
 
@@ -51,13 +51,13 @@ class UI {
   /// Writes one formatted line in the warning colour.
   virtual void Warn(std::string_view format, FormatArgs args = {}) = 0;
   /// The UI's output, for callers that write on their own.
-  virtual std::shared_ptr<ByteWriter> Writer() = 0;
+  virtual std::shared_ptr<common::Writer> Writer() = 0;
 };
 
 /// The one UI: reads answers from `In` and writes everything to `Out`.
 class StdUI : public UI {
  public:
-  StdUI(std::shared_ptr<ByteReader> in, std::shared_ptr<ByteWriter> out)
+  StdUI(std::shared_ptr<common::Reader> in, std::shared_ptr<common::Writer> out)
       : In(std::move(in)), Out(std::move(out)) {}
 
   common::Result<std::string> Ask(std::string_view format, FormatArgs args = {}) override;
@@ -76,15 +76,15 @@ class StdUI : public UI {
                                 FormatArgs args = {}) override;
   std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
   void Warn(std::string_view format, FormatArgs args = {}) override;
-  std::shared_ptr<ByteWriter> Writer() override { return Out; }
+  std::shared_ptr<common::Writer> Writer() override { return Out; }
 
   /// Where answers are read.
-  std::shared_ptr<ByteReader> In;
+  std::shared_ptr<common::Reader> In;
   /// Where everything is written.
-  std::shared_ptr<ByteWriter> Out;
+  std::shared_ptr<common::Writer> Out;
 
  private:
-  terminal::Prompt shortcut(std::string_view format, FormatArgs args, bool hide_input, bool no_loop,
+  terminal::Prompt Shortcut(std::string_view format, FormatArgs args, bool hide_input, bool no_loop,
                             std::vector<std::string> choices = {});
 };
 

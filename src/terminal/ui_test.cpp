@@ -20,7 +20,7 @@ class UITest : public ::testing::Test {
   // A UI that reads `input` from a pipe and writes to `out`.
   StdUI With(const std::string& input) { return StdUI(PipeInput::Of(input), out); }
 
-  std::shared_ptr<StringWriter> out = std::make_shared<StringWriter>();
+  std::shared_ptr<common::StringWriter> out = std::make_shared<common::StringWriter>();
 };
 
 TEST_F(UITest, FailedWritesThreeLinesToOut) {
@@ -31,11 +31,11 @@ TEST_F(UITest, FailedWritesThreeLinesToOut) {
       {"no %s here", "\x1b[1;31mFAILED\x1b[0m\nno %!s(MISSING) here\n\n"},
   };
   for (const auto& [message, want] : cases) {
-    out = std::make_shared<StringWriter>();
+    out = std::make_shared<common::StringWriter>();
     With("").Failed(message);
     EXPECT_EQ(out->Text(), want) << message;
   }
-  out = std::make_shared<StringWriter>();
+  out = std::make_shared<common::StringWriter>();
   With("").Failed("cluster %s: %d", {"c1", 3});
   EXPECT_EQ(out->Text(), "\x1b[1;31mFAILED\x1b[0m\ncluster c1: 3\n\n");
 }
@@ -48,7 +48,7 @@ TEST_F(UITest, OkSayWarn) {
     ui.Warn("file %s left", {"50%off"});
     EXPECT_EQ(out->Text(), "\x1b[1;32mOK\x1b[0m\n\x1b[1;35mfile 50%off left\x1b[0m\n");
   }
-  out = std::make_shared<StringWriter>();
+  out = std::make_shared<common::StringWriter>();
   ColorState off(false);
   auto ui = With("");
   ui.Ok();

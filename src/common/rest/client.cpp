@@ -22,8 +22,7 @@ common::Error TakeBody(HTTPResponse& resp, const Target& resp_target, const Targ
     auto text = ReadAll(body);
     if (text.err) return common::Error(common::Sprintf("Error reading response: %v", {text.err}));
     if (!text.value.empty() && err_target.Given()) {
-      if (err_target.Sink() != nullptr)
-        return err_target.Sink()->Write(text.value.data(), text.value.size());
+      if (err_target.Sink() != nullptr) return err_target.Sink()->Write(text.value);
       if (Decode(err_target, text.value).Ok()) return {};
     }
     return NewErrorResponse(resp.StatusCode, std::move(text.value));

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "common/error.hpp"
+#include "common/io.hpp"
 #include "common/json_fields.hpp"
 #include "common/rest/error_response.hpp"
 #include "common/rest/header.hpp"
 #include "common/rest/http_client.hpp"
-#include "common/rest/io.hpp"
 #include "common/rest/request.hpp"
 
 namespace common::rest {

@@ -25,7 +25,7 @@ class ClosingReader : public StringReader {
 // A byte sink that refuses every write.
 class FullSink : public Writer {
  public:
-  common::Error Write(const char*, size_t) override { return common::Error("disk full"); }
+  common::Error Write(std::string_view) override { return common::Error("disk full"); }
 };
 
 class ClientTest : public ::testing::Test {
@@ -175,7 +175,7 @@ TEST_F(ClientTest, SuccessAnswers) {
   Exchange(NewRequest(server_->URL("/")), {201, {{"X-Out", "o"}}, std::string("\0bin", 4)},
            Target::Bytes(sink));
   EXPECT_FALSE(result_.err);
-  EXPECT_EQ(sink.str(), std::string("\0bin", 4));
+  EXPECT_EQ(sink.Text(), std::string("\0bin", 4));
   EXPECT_EQ(Status(), 201);
   EXPECT_EQ(result_.value->header.Get("x-out"), "o");
   EXPECT_EQ(result_.value->Body, nullptr);
@@ -267,7 +267,7 @@ TEST_F(ClientTest, BrokenAnswers) {
   StringWriter sink;
   Exchange(NewRequest(server_->URL("/")), {200, {}, "partial", false, true}, Target::Bytes(sink));
   EXPECT_TRUE(result_.err);
-  EXPECT_EQ(sink.str(), "partial");
+  EXPECT_EQ(sink.Text(), "partial");
 
   Exchange(NewRequest(server_->URL("/gone")), {200, {}, "", true});
   EXPECT_TRUE(result_.err);

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "common/error.hpp"
+#include "common/io.hpp"
 #include "common/rest/header.hpp"
-#include "common/rest/io.hpp"
 
 namespace common::rest {
 

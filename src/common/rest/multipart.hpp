@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "common/rest/io.hpp"
+#include "common/io.hpp"
 
 namespace common::rest {
 

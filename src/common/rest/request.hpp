@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/io.hpp"
 #include "common/rest/header.hpp"
 #include "common/rest/http_client.hpp"
-#include "common/rest/io.hpp"
 #include "common/rest/url_values.hpp"
 
 namespace common::rest {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/base64.hpp"
 #include "common/rest/basic_auth.hpp"
 
 namespace common::rest {

@@ -1,6 +1,7 @@
 #include "common/rest/url_values.hpp"
 
 #include "common/format.hpp"
+#include "common/strings.hpp"
 
 namespace common::rest {
 namespace {
@@ -75,10 +76,8 @@ std::string EncodeValues(const Values& values) {
 
 common::Result<Values> ParseQuery(std::string_view query) {
   common::Result<Values> r;
-  while (!query.empty()) {
-    const size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+  for (const std::string& piece : common::Split(query, '&')) {
+    const std::string_view pair = piece;
     if (pair.empty()) continue;
     const size_t eq = pair.find('=');
     auto key = QueryUnescape(pair.substr(0, eq));

@@ -1,34 +1,35 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/error.hpp"
 
-namespace common::rest {
+namespace common {
 
-/// A byte stream read in pieces: request bodies, file contents, answer bodies.
+/// A byte stream read in pieces: standard input, request bodies, answer bodies.
 class Reader {
  public:
   virtual ~Reader() = default;
   /// Reads up to `n` bytes into `buf`; 0 bytes and no error means the end.
-  virtual common::Result<size_t> Read(char* buf, size_t n) = 0;
+  virtual Result<size_t> Read(char* buf, size_t n) = 0;
   /// Releases the stream; streams that hold nothing keep this no-op.
-  virtual common::Error Close() { return {}; }
+  virtual Error Close() { return {}; }
 };
 
-/// A byte sink, e.g. the target of a download.
+/// A byte sink: standard output, the target of a download.
 class Writer {
  public:
   virtual ~Writer() = default;
-  /// Takes all `n` bytes of `data` or fails.
-  virtual common::Error Write(const char* data, size_t n) = 0;
+  /// Takes all of `data` or fails.
+  virtual Error Write(std::string_view data) = 0;
 };
 
 /// A Reader over a text held in memory.
 class StringReader : public Reader {
  public:
   explicit StringReader(std::string text) : text_(std::move(text)) {}
-  common::Result<size_t> Read(char* buf, size_t n) override;
+  Result<size_t> Read(char* buf, size_t n) override;
 
  private:
   std::string text_;
@@ -38,18 +39,18 @@ class StringReader : public Reader {
 /// A Writer that collects everything into a text.
 class StringWriter : public Writer {
  public:
-  common::Error Write(const char* data, size_t n) override;
+  Error Write(std::string_view data) override;
   /// Everything written so far.
-  const std::string& str() const { return text_; }
+  const std::string& Text() const { return text_; }
 
  private:
   std::string text_;
 };
 
 /// Reads `r` to its end.
-common::Result<std::string> ReadAll(Reader& r);
+Result<std::string> ReadAll(Reader& r);
 
 /// Copies `r` to its end into `w`; the first read or write error stops it.
-common::Error Copy(Writer& w, Reader& r);
+Error Copy(Writer& w, Reader& r);
 
-}  // namespace common::rest
+}  // namespace common

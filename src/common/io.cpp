@@ -1,27 +1,27 @@
-#include "common/rest/io.hpp"
+#include "common/io.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-namespace common::rest {
+namespace common {
 namespace {
 constexpr size_t kChunk = 32 * 1024;
 }
 
-common::Result<size_t> StringReader::Read(char* buf, size_t n) {
+Result<size_t> StringReader::Read(char* buf, size_t n) {
   const size_t count = std::min(n, text_.size() - pos_);
   std::memcpy(buf, text_.data() + pos_, count);
   pos_ += count;
   return {count, {}};
 }
 
-common::Error StringWriter::Write(const char* data, size_t n) {
-  text_.append(data, n);
+Error StringWriter::Write(std::string_view data) {
+  text_.append(data);
   return {};
 }
 
-common::Result<std::string> ReadAll(Reader& r) {
-  common::Result<std::string> out;
+Result<std::string> ReadAll(Reader& r) {
+  Result<std::string> out;
   char buf[kChunk];
   for (;;) {
     auto got = r.Read(buf, sizeof buf);
@@ -34,14 +34,14 @@ common::Result<std::string> ReadAll(Reader& r) {
   }
 }
 
-common::Error Copy(Writer& w, Reader& r) {
+Error Copy(Writer& w, Reader& r) {
   char buf[kChunk];
   for (;;) {
     auto got = r.Read(buf, sizeof buf);
     if (got.err) return got.err;
     if (got.value == 0) return {};
-    if (auto err = w.Write(buf, got.value)) return err;
+    if (auto err = w.Write(std::string_view(buf, got.value))) return err;
   }
 }
 
-}  // namespace common::rest
+}  // namespace common
