@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -44,6 +45,25 @@ class LockedStore {
     init();
     data_.*field = value;
     data_.raw.value[key] = value;
+    report(persistor_->Save(data_.raw));
+  }
+
+  /// A text field, its raw key and the value to store.
+  struct RawField {
+    std::string Data::*field;
+    const char* key;
+    std::string value;
+  };
+
+  /// Sets several text fields as above in one save, so that no reader and no
+  /// cut save ever sees some of them changed without the others.
+  void WriteRaw(std::initializer_list<RawField> fields) {
+    std::unique_lock lock(lock_);
+    init();
+    for (const RawField& f : fields) {
+      data_.*(f.field) = f.value;
+      data_.raw.value[f.key] = f.value;
+    }
     report(persistor_->Save(data_.raw));
   }
 
