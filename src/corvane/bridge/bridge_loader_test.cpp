@@ -67,7 +67,8 @@ TEST(BridgeLoader, CarriedModuleRunsWithoutAFileBesideTheProgram) {
   // This test program does not sit beside the module: it loads the copy it carries.
   TempDir dir;
   const ChildResult r = RunInChild([&] {
-    const auto result = RunCarriedScripts(dir.path().c_str(), "Bearer t", "a", "g", "cluster-show");
+    const auto result =
+        RunCarriedScripts(dir.path().c_str(), "Bearer t", "a", "g", "cluster-show", "");
     return result.err ? 1 : kReturned + result.value;
   });
   ASSERT_TRUE(r.exited) << r.err;
