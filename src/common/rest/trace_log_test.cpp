@@ -100,7 +100,7 @@ TEST(TraceLogHiding, CredentialsAreHiddenWhereverTheyStand) {
        log.HideBody(R"({"user":{"name":"u","Password":"pw-1"},"list":[{"apikey":"k1"}],"n":1})"),
        R"({"user":{"name":"u","Password":"[PRIVATE DATA HIDDEN]"},)"
        R"("list":[{"apikey":"[PRIVATE DATA HIDDEN]"}],"n":1})"},
-      {"form fields", log.HideBody("grant_type=refresh_token&refresh_token=r%2Bt&scope="),
+      {"form fields", log.HideBody("grant_type=refresh_token&refresh_token=r%2Btok&scope="),
        "grant_type=refresh_token&refresh_token=[PRIVATE DATA HIDDEN]&scope="},
       {"a known secret in text", log.HideBody("echo: stored-access-token abc"),
        "echo: [PRIVATE DATA HIDDEN] abc"},
@@ -109,7 +109,7 @@ TEST(TraceLogHiding, CredentialsAreHiddenWhereverTheyStand) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown, c.want) << c.name;
   // Values met as credentials are hidden later wherever they appear.
-  EXPECT_EQ(log.HideSecrets("r+t and pw-1"), "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(log.HideSecrets("r+tok and pw-1"), "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
   EXPECT_TRUE(IsCredentialHeader("x-auth-token"));
   EXPECT_TRUE(IsCredentialHeader("Set-Cookie"));
   EXPECT_FALSE(IsCredentialHeader("Content-Type"));
