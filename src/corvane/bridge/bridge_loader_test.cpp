@@ -41,7 +41,8 @@ TEST(BridgeLoader, LoadsModuleAndWithItLibpython) {
     const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
     if (entry.err) return 11;
     if (!LibpythonMapped()) return 12;
-    return kReturned + entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show");
+    return kReturned +
+           entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show", "");
   });
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "");
@@ -84,7 +85,8 @@ TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
   const ChildResult r = RunInChild([&] {
     const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
     // Too few arguments: the carried scripts stop before any request.
-    return entry.err ? 99 : kReturned + entry.value(dir.path().c_str(), "", "", "", "cluster-show");
+    return entry.err ? 99
+                     : kReturned + entry.value(dir.path().c_str(), "", "", "", "cluster-show", "");
   });
   EXPECT_TRUE(r.exited) << r.err;
   const std::string written = ReadFile(cert);
