@@ -1,11 +1,13 @@
-// The stored tokens are read for their claims (e-mail, account, user) without
-// any check; a token of any bytes must give claims or the empty record.
+// The stored tokens are read for their claims (e-mail, account, user, expiry)
+// without any check; a token of any bytes must give claims or the empty
+// record, and an expiry or none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/base64.hpp"
+#include "config/token_expiry.hpp"
 #include "config/token_info.hpp"
 
 namespace {
@@ -24,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The bytes as the stored token itself...
   (void)config::NewIAMTokenInfo(bytes);
   (void)config::NewUAATokenInfo(bytes);
+  (void)config::TokenExpiry(bytes);
   // ...and as the claims of a well-formed token, which reaches the JSON decoding.
   const std::string token = "bearer eyJhbGciOiJSUzI1NiJ9." + Segment(bytes) + ".c2ln";
   (void)config::NewIAMTokenInfo(token);
   (void)config::NewUAATokenInfo(token);
+  (void)config::TokenExpiry(token);
   return 0;
 }

@@ -59,4 +59,11 @@ printf '
 (the resource group now holds 2,502 instances)
 '
 step cluster-show corvane-us
+
+# A login that expired a minute ago: the command renews it first through the
+# stand-in's token service, saves the new tokens and goes on; the trace shows
+# the three requests with every credential hidden.
+/usr/bin/python3 "$client" login "$demo" -60
+printf '\n(the stored login expired a minute ago; the command runs traced)\n'
+NIMBRA_TRACE=true step user-list corvane-eu
 printf '\nThe tour is over; the temporary host configuration is removed.\n'

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -54,6 +55,25 @@ class LockedStore {
     Init();
     data_.*field = value;
     data_.raw.value[key] = value;
+    return Saved(persistor_->Save(data_.raw));
+  }
+
+  /// A text field, its raw key and the value to store.
+  struct RawField {
+    std::string Data::*field;
+    const char* key;
+    std::string value;
+  };
+
+  /// Sets several text fields as above in one save, so that no reader and no
+  /// cut save ever sees some of them changed without the others.
+  common::Error WriteRaw(std::initializer_list<RawField> fields) {
+    std::unique_lock lock(lock_);
+    Init();
+    for (const RawField& f : fields) {
+      data_.*(f.field) = f.value;
+      data_.raw.value[f.key] = f.value;
+    }
     return Saved(persistor_->Save(data_.raw));
   }
 

@@ -114,6 +114,10 @@ void NBConfigStore::SetIAMToken(const std::string& token) {
 void NBConfigStore::SetIAMRefreshToken(const std::string& token) {
   store_.WriteRaw(&NBConfigData::IAMRefreshToken, "IAMRefreshToken", token);
 }
+void NBConfigStore::SetIAMTokens(const std::string& token, const std::string& refresh_token) {
+  store_.WriteRaw({{&NBConfigData::IAMToken, "IAMToken", token},
+                   {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", refresh_token}});
+}
 void NBConfigStore::SetAccount(const config::Account& v) { set(&NBConfigData::Account, v); }
 void NBConfigStore::SetResourceGroup(const config::ResourceGroup& v) {
   set(&NBConfigData::ResourceGroup, v);

@@ -63,6 +63,9 @@ class NBConfigStore {
   void SetIAMToken(const std::string& token);
   /// Saves the raw object; keys the record does not know are kept.
   void SetIAMRefreshToken(const std::string& token);
+  /// Both tokens in one save of the raw object: a new access token never
+  /// lands beside the refresh token it replaced.
+  void SetIAMTokens(const std::string& token, const std::string& refresh_token);
   void SetAccount(const config::Account& account);
   void SetResourceGroup(const config::ResourceGroup& group);
   /// Appends `repo`, also when one of that name exists.

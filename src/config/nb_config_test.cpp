@@ -66,6 +66,26 @@ TEST_F(NBConfigDiskTest, TokenSavesKeepUnknownKeysUntilTheFirstFullSave) {
   EXPECT_TRUE(errors_.messages.empty());
 }
 
+// A refresh stores both tokens at once: one save, and the file two saves
+// would have written.
+TEST_F(NBConfigDiskTest, BothTokensGoInOneSave) {
+  std::filesystem::create_directories(root_ + "/.nimbra");
+  WriteFile(Path(), Golden("nb_with_unknown_keys.json"));
+  Store().SetIAMTokens("bearer new", "refresh");
+  EXPECT_EQ(ReadFile(Path()), Golden("nb_raw_save.json"));
+  EXPECT_TRUE(errors_.messages.empty());
+
+  auto memory = std::make_shared<MemoryPersistor>();
+  memory->content = R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})";
+  NBConfigStore store(memory, errors_.Handler());
+  EXPECT_EQ(store.IAMToken(), "bearer old");
+  const int saves = memory->saves;
+  store.SetIAMTokens("bearer new", "refresh");
+  EXPECT_EQ(memory->saves, saves + 1);
+  EXPECT_EQ(store.IAMToken(), "bearer new");
+  EXPECT_EQ(store.IAMRefreshToken(), "refresh");
+}
+
 TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {
   std::filesystem::create_directories(root_ + "/.nimbra");
   WriteFile(Path(), R"({"APIEndpoint":"https://api","HTTPTimeout":"30","Extra":1})");

@@ -65,6 +65,8 @@ class ReadWriter {
   virtual void SetIAMEndpoint(const std::string& endpoint) = 0;
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
   virtual void SetIAMToken(const std::string& token) = 0;
+  /// Both IAM tokens in one save of the core file.
+  virtual void SetIAMTokens(const std::string& token, const std::string& refresh_token) = 0;
   /// Written to both files (core first).
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetPluginRepo(const config::PluginRepo& repo) = 0;

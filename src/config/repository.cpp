@@ -108,6 +108,9 @@ void StoreRepository::SetHTTPTimeout(int64_t v) { nb_->SetHTTPTimeout(v); }
 void StoreRepository::SetIAMEndpoint(const std::string& v) { nb_->SetIAMEndpoint(v); }
 void StoreRepository::SetIAMRefreshToken(const std::string& v) { nb_->SetIAMRefreshToken(v); }
 void StoreRepository::SetIAMToken(const std::string& v) { nb_->SetIAMToken(v); }
+void StoreRepository::SetIAMTokens(const std::string& token, const std::string& refresh_token) {
+  nb_->SetIAMTokens(token, refresh_token);
+}
 void StoreRepository::SetPluginRepo(const config::PluginRepo& v) { nb_->SetPluginRepo(v); }
 void StoreRepository::SetRegion(const config::Region& v) { nb_->SetRegion(v); }
 void StoreRepository::SetResourceGroup(const config::ResourceGroup& v) { nb_->SetResourceGroup(v); }

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include "common/rest/trace_log.hpp"
 #include "corvane/bridge/bridge_loader.hpp"
+#include "corvane/login_renewal.hpp"
 
 namespace corvane {
 namespace {
@@ -25,6 +28,26 @@ bool AnyHoldsAComma(const std::vector<std::string>& args) {
     if (arg.find(',') != std::string::npos) return true;
   }
   return false;
+}
+
+// Opens the trace the setting asks for and makes the program's own requests
+// go through it; what the scripts are told: "true", the file, or "" when
+// there is no trace. A trace that cannot be written never stops the command.
+std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
+  const auto log = common::rest::OpenTraceLog(setting);
+  if (log.err) {
+    std::fprintf(err, "Cannot write the trace to %s: %s; the command runs without it.\n",
+                 setting.c_str(), log.err.Message().c_str());
+    std::fflush(err);
+    return "";
+  }
+  if (!log.value) return "";
+  const std::string token = context.IAMToken();
+  log.value->AddSecret(token);
+  log.value->AddSecret(token.substr(token.find(' ') + 1));
+  log.value->AddSecret(context.IAMRefreshToken());
+  common::rest::SetTraceLog(log.value);
+  return log.value->OnStandardError() ? "true" : setting;
 }
 
 }  // namespace
@@ -49,8 +72,13 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
     return;
   }
 
+  // The trace covers the token request as well as the scripts' requests.
+  const std::string trace_setting = context.Trace();
+  const std::string script_trace = StartTrace(trace_setting, context, env.err);
+
   const std::string plugin_dir = context.PluginDirectory();
-  const std::string iam_token = context.IAMToken();
+  const std::string iam_token =
+      TokenForTheRun(context, env.err, env.now ? env.now() : std::time(nullptr));
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);
@@ -61,6 +89,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   // did: it is not run.
   if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
     std::fprintf(env.err, "Cannot write the output: %s\n", std::strerror(errno));
+    common::rest::SetTraceLog(nullptr);
     return;
   }
   std::fflush(nullptr);
@@ -68,7 +97,8 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   int code;
   const common::Result<int> result =
       env.bridge(plugin_dir.c_str(), iam_token.c_str(), account_id.c_str(), resource_group.c_str(),
-                 joined_args.c_str());
+                 joined_args.c_str(), script_trace.c_str());
+  common::rest::SetTraceLog(nullptr);
   if (result.err) {
     std::fprintf(env.err, "%s\n", result.err.Message().c_str());
     std::fflush(env.err);
@@ -98,7 +128,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
 void CorvanePlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
   std::unique_ptr<terminal::UI> ui = terminal::NewStdUI();
-  RunWith(context, args, RunEnv{*ui, stdout, stderr, &corvane::RunCarriedScripts});
+  RunWith(context, args, RunEnv{*ui, stdout, stderr, &corvane::RunCarriedScripts, {}});
 }
 
 }  // namespace corvane

@@ -16,11 +16,12 @@ inline constexpr char kPluginName[] = "corvane-cli";
 /// The command namespace the plug-in adds.
 inline constexpr char kNamespace[] = "corvane";
 
-/// Runs the command scripts with the five texts: the bridge's result code, or
-/// an error carrying the reason the bridge could not be loaded.
+/// Runs the command scripts with the six texts of GetClientProperty: the
+/// bridge's result code, or an error carrying the reason the bridge could not
+/// be loaded.
 using BridgeFunc = std::function<common::Result<int>(
     const char* plugin_dir, const char* iam_token, const char* account_id,
-    const char* resource_group, const char* joined_args)>;
+    const char* resource_group, const char* joined_args, const char* trace)>;
 
 /// What a run talks to; the program uses the standard streams, the terminal
 /// UI and the bridge module, tests substitute them.
@@ -33,6 +34,8 @@ struct RunEnv {
   std::FILE* err;
   /// The bridge call.
   BridgeFunc bridge;
+  /// Seconds since the epoch; empty means the system clock.
+  std::function<int64_t()> now = {};
 };
 
 /// The cluster plug-in: its metadata and its run.

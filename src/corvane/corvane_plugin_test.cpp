@@ -85,13 +85,13 @@ class CorvaneRunTest : public ::testing::Test {
   std::string Run(const std::vector<std::string>& args, common::Result<int> result) {
     terminal::StdUI ui(std::make_shared<common::StringReader>(""), ui_out_);
     BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token, const char* account_id,
-                            const char* resource_group, const char* joined_args) {
+                            const char* resource_group, const char* joined_args, const char*) {
       seen_ = {plugin_dir, iam_token, account_id, resource_group, joined_args};
       out_at_call_ = std::string(out_buf_, out_len_);
       ui_at_call_ = ui_out_->Text();
       return result;
     };
-    RunWith(*context_, args, RunEnv{ui, out_, err_, bridge});
+    RunWith(*context_, args, RunEnv{ui, out_, err_, bridge, {}});
     std::fflush(out_);
     std::fflush(err_);
     return ui_out_->Text();

@@ -107,7 +107,8 @@ class PluginContext {
   virtual plugin::PluginConfig& PluginConfig() = 0;
   /// The plug-in's directory.
   virtual std::string PluginDirectory() = 0;
-  /// Gets a new IAM token with the stored refresh token and stores both.
+  /// Gets a new IAM token with the stored refresh token and stores both in
+  /// one save; an answer without a refresh token keeps the stored one.
   virtual common::Result<std::string> RefreshIAMToken() = 0;
   /// The trace setting: NIMBRA_TRACE, else the configured one.
   virtual std::string Trace() = 0;

@@ -170,9 +170,12 @@ TEST_F(PluginContextRefreshTest, IAMTokenIsStoredInTheCoreFile) {
   Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
             R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
+  f.context->IAMToken();
+  const int saves = f.nb->saves;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
   ASSERT_FALSE(token.err) << token.err.Message();
   EXPECT_EQ(token.value, "Bearer new.a");
+  EXPECT_EQ(f.nb->saves, saves + 1);  // both tokens in one save
 
   const common::rest::testing::Received request = server_->Next();
   EXPECT_EQ(request.method, "POST");
@@ -211,6 +214,38 @@ TEST_F(PluginContextRefreshTest, FailedIAMRefreshKeepsTheStoredTokens) {
   server_->Next();
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "old.r");
+}
+
+TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
+  ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  const struct {
+    const char* name;
+    const char* answer;
+    const char* error;
+    const char* token;
+    const char* refresh;
+  } cases[] = {
+      // Stored, the answer {} would have logged the user out.
+      {"no access token", R"({"refresh_token":"new.r","token_type":"Bearer"})",
+       "the token service answered without an access token", "Bearer old.a", "old.r"},
+      {"empty object", "{}", "the token service answered without an access token", "Bearer old.a",
+       "old.r"},
+      {"no refresh token", R"({"access_token":"new.a","token_type":"Bearer"})", "", "Bearer new.a",
+       "old.r"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
+              R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
+    f.context->IAMToken();
+    const int saves = f.nb->saves;
+    server_->Expect({200, {{"Content-Type", "application/json"}}, c.answer});
+    const common::Result<std::string> token = f.context->RefreshIAMToken();
+    server_->Next();
+    EXPECT_EQ(token.err.Message(), c.error) << c.name;
+    EXPECT_EQ(f.nb->saves, saves + (token.err ? 0 : 1)) << c.name;
+    EXPECT_EQ(f.context->IAMToken(), c.token) << c.name;
+    EXPECT_EQ(f.context->IAMRefreshToken(), c.refresh) << c.name;
+  }
 }
 
 TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {

@@ -16,12 +16,21 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
 
   auto repository = auth::NewIAMAuthRepository(auth::IAMConfig{endpoint + "/identity/token"},
                                                common::rest::NewClient());
-  const common::Result<auth::Token> token = repository->RefreshToken(config_->IAMRefreshToken());
+  const std::string stored_refresh = config_->IAMRefreshToken();
+  const common::Result<auth::Token> token = repository->RefreshToken(stored_refresh);
   if (token.err) return {"", token.err};
+  // Stored as it came, an answer without an access token would log the user
+  // out ("Bearer" or nothing as the token).
+  if (token.value.AccessToken.empty()) {
+    return {"", common::Error("the token service answered without an access token")};
+  }
+  // A service that does not rotate refresh tokens leaves the stored one valid.
+  const std::string refresh =
+      token.value.RefreshToken.empty() ? stored_refresh : token.value.RefreshToken;
 
-  // Two saves: a failure of either goes to the repository's error handler.
-  config_->SetIAMToken(token.value.Text());
-  config_->SetIAMRefreshToken(token.value.RefreshToken);
+  // One save: a cut save cannot pair the new access token with the old
+  // refresh token. A failure goes to the repository's error handler.
+  config_->SetIAMTokens(token.value.Text(), refresh);
   return {token.value.Text(), {}};
 }
 

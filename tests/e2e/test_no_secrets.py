@@ -1,12 +1,13 @@
-"""No run shows the access token or a password the user gave, whichever way it
-ends: accepted, refused by the server or by the password rule, rejected by the
-parser, undecodable, unreachable, unauthorised."""
+"""No run shows a token or a password the user gave, whichever way it ends:
+accepted, refused by the server or by the password rule, rejected by the
+parser, undecodable, unreachable, unauthorised, with its login renewed or not;
+nor does its trace, on standard error or in a file."""
 
 import pytest
 import requests
 
 from conftest import closed_port
-from secret_check import assert_no_secret
+from secret_check import TRACES, assert_no_secret, trace_env
 
 PASSWORD = "Pw-Secret-4711"
 WEAK = "weak-secret-pw"
@@ -26,6 +27,20 @@ def add_instance(standin, name):
 
 def users_path(standin):
     return "/api/v1/%s/clusters/cluster-eu-1/users" % standin.info["account"]
+
+
+def renewed_login(host, standin):
+    """An expired login, renewed by the run: both old tokens and both new ones are secrets."""
+    old_token, old_refresh = host.log_in(-60)
+    return [old_token.split(" ")[1], old_refresh]
+
+
+def renewal_refused(host, standin):
+    secrets = renewed_login(host, standin)
+    standin.override(path="/identity/token", service="iam", status=400,
+                     json={"errorCode": "NBNIM0407E",
+                           "errorMessage": "refresh token %s is invalid" % secrets[1]})
+    return secrets
 
 
 def unreachable_cluster(host, standin):
@@ -79,6 +94,10 @@ CASES = [
      lambda host, standin: host.write_settings({"resource_endpoint":
                                                 "127.0.0.1:%d" % closed_port()}),
      "Cannot reach the resource controller", []),
+    ("login renewed", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
+     renewed_login, MASKED, [PASSWORD]),
+    ("login renewal refused", ["user-create", "corvane-eu", "admin.carol", PASSWORD],
+     renewal_refused, "could not be renewed", [PASSWORD]),
 ]
 
 COMMANDS = [
@@ -96,17 +115,25 @@ COMMANDS = [
 
 @pytest.mark.parametrize("args, setup, shows, passwords", [case[1:] for case in CASES],
                          ids=[case[0] for case in CASES])
-def test_passwords_and_token_stay_hidden(host, standin, args, setup, shows, passwords):
+@pytest.mark.parametrize("trace", TRACES, ids=["", "traced", "traced to a file"])
+def test_passwords_and_token_stay_hidden(host, standin, tmp_path, args, setup, shows, passwords,
+                                         trace):
+    secrets = list(passwords)
     if setup is not None:
-        setup(host, standin)
-    result = host.run(*args)
+        secrets += setup(host, standin) or []
+    env, trace_file = trace_env(trace, tmp_path)
+    result = host.run(*args, env=env)
     assert shows in result.out + result.err, result
-    assert_no_secret(result, standin, *passwords)
+    core = host.read_core()
+    secrets += [s for s in (core.get("IAMToken", "").split(" ", 1)[-1],
+                            core.get("IAMRefreshToken")) if s]
+    assert_no_secret(result, standin, *secrets, trace_file=trace_file)
 
 
 @pytest.mark.parametrize("args", COMMANDS, ids=[args[0] for args in COMMANDS])
-@pytest.mark.parametrize("trace", [None, "true"], ids=["", "traced"])
-def test_no_command_shows_the_token(host, standin, args, trace):
-    result = host.run(*args, env={"NIMBRA_TRACE": trace})
+@pytest.mark.parametrize("trace", TRACES, ids=["", "traced", "traced to a file"])
+def test_no_command_shows_the_token(host, standin, tmp_path, args, trace):
+    env, trace_file = trace_env(trace, tmp_path)
+    result = host.run(*args, env=env)
     assert result.status in (0, 2), result
-    assert_no_secret(result, standin)
+    assert_no_secret(result, standin, trace_file=trace_file)

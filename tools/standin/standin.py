@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""A local stand-in of the resource controller and the cluster-management API.
+"""A local stand-in of the resource controller, the cluster-management API and
+the IAM token service.
 
-Serves both over HTTPS on 127.0.0.1 with a throw-away CA, keeps all state in
-memory, and prints one JSON line with its ports and the CA file once it listens.
+Serves the first two over HTTPS on 127.0.0.1 with a throw-away CA and the token
+service over plain HTTP, keeps all state in memory, and prints one JSON line
+with its ports and the CA file once it listens.
 See README.md beside this file for the options and the control endpoints.
 """
 
@@ -27,6 +29,7 @@ from urllib.parse import parse_qs, quote, unquote, urlsplit
 CONTROL_PREFIX = "/_standin/"
 STREAM_BLOCK = 64 * 1024
 RESOURCES_PATH = "/v1/resource_instances"
+TOKEN_PATH = "/identity/token"
 # The seeded service instances: name, cluster id, region, database type.
 SEEDED = (("corvane-eu", "cluster-eu-1", "eu-gb", "mongodb"),
           ("corvane-us", "cluster-us-1", "us-south", "postgresql"))
@@ -104,6 +107,10 @@ class State:
             self.resources = []
             self.clusters = {}
             self.instances = {}
+            # Access tokens the token service issued -> their expiry; refresh
+            # tokens not used yet (each is good for one refresh).
+            self.issued = {}
+            self.refresh_tokens = set()
             self._seed()
             for spec in self.options.big_log:
                 instance, name, size = spec.rsplit(":", 2)
@@ -142,6 +149,25 @@ class State:
         self.clusters[cluster_id] = cluster
         return cluster
 
+    def issue(self, lifetime):
+        """A new access token that expires in `lifetime` seconds and its refresh token."""
+        expiry = int(time.time()) + lifetime
+        access = jwt({"iam_id": "IBMid-standin", "sub": "standin@example.com",
+                      "account": {"bss": self.options.account}, "exp": expiry,
+                      "jti": uuid.uuid4().hex})
+        refresh = "standin-refresh-" + uuid.uuid4().hex
+        self.issued[access] = expiry
+        self.refresh_tokens.add(refresh)
+        return {"access_token": access, "refresh_token": refresh, "token_type": "Bearer",
+                "expires_in": lifetime, "expiration": expiry}
+
+    def accepts(self, token):
+        """Whether `token` (without its type word) is a valid access token."""
+        if token == self.options.token:
+            return True
+        expiry = self.issued.get(token)
+        return expiry is not None and expiry > time.time()
+
     def generate(self, group, count):
         """`group` holds `count` generated instances, then the seeded ones (on its last page)."""
         generated = [resource_record("generated-%05d" % i, "generated-cluster-%05d" % i,
@@ -157,6 +183,17 @@ class State:
         view["instances"] = [{k: v for k, v in self.instances[i].items() if k != "logs"}
                              for i in cluster["instances"]]
         return view
+
+
+def _b64url(data):
+    return base64.urlsafe_b64encode(data).decode().rstrip("=")
+
+
+def jwt(claims):
+    """A token shaped like a signed JWT; the stand-in never checks signatures."""
+    header = _b64url(json.dumps({"alg": "RS256", "typ": "JWT"}).encode())
+    return "%s.%s.%s" % (header, _b64url(json.dumps(claims).encode()),
+                         _b64url(b"standin-signature"))
 
 
 def resource_record(name, guid, region, group):
@@ -253,6 +290,8 @@ class Handler(BaseHTTPRequestHandler):
                 if reply is None:
                     if self.server.role == "controller":
                         reply = self._controller(parts)
+                    elif self.server.role == "iam":
+                        reply = self._token_service(parts, body)
                     else:
                         reply = self._cluster_api(parts.path, body)
         self._send(reply)
@@ -319,6 +358,9 @@ class Handler(BaseHTTPRequestHandler):
             data = json.loads(body or b"{}")
         except ValueError:
             return _error(400, "body is not JSON")
+        if action == "login" and self.command == "POST":
+            with state.lock:
+                return Reply(200, state.issue(int(data.get("expires_in", 3600))))
         if action == "override" and self.command == "POST":
             with state.lock:
                 state.overrides.insert(0, data)
@@ -351,7 +393,8 @@ class Handler(BaseHTTPRequestHandler):
             return _error(404, "no such resource")
         if self.command != "GET":
             return _error(405, "method not allowed")
-        if self.headers.get("Authorization") != "%s %s" % (options.token_type, options.token):
+        token_type, _, token = (self.headers.get("Authorization") or "").partition(" ")
+        if token_type != options.token_type or not state.accepts(token):
             return _error(401, "invalid authorization")
         query = parse_qs(parts.query)
         group = query.get("resource_group_id", [None])[0]
@@ -373,9 +416,33 @@ class Handler(BaseHTTPRequestHandler):
 
     # -------------------------------------------------------- cluster API
 
+    # ------------------------------------------------------- token service
+
+    def _token_service(self, parts, body):
+        state = self.server.state
+        if parts.path != TOKEN_PATH:
+            return _error(404, "no such path")
+        if self.command != "POST":
+            return _error(405, "method not allowed")
+        if not (self.headers.get("Authorization") or "").startswith("Basic "):
+            return Reply(401, {"errorCode": "NBNIM0400E",
+                               "errorMessage": "the client is not authorised"})
+        form = parse_qs(body.decode("utf-8", "replace"))
+        if form.get("grant_type") != ["refresh_token"]:
+            return Reply(400, {"errorCode": "NBNIM0401E",
+                               "errorMessage": "unsupported grant type"})
+        refresh = (form.get("refresh_token") or [""])[0]
+        if refresh not in state.refresh_tokens:
+            return Reply(400, {"errorCode": "NBNIM0407E",
+                               "errorMessage": "Provided refresh token is invalid"})
+        state.refresh_tokens.discard(refresh)
+        return Reply(200, state.issue(state.options.token_lifetime))
+
+    # -------------------------------------------------------- cluster API
+
     def _cluster_api(self, path, body):
         options = self.server.state.options
-        if self.headers.get("x-auth-token") != options.token:
+        if not self.server.state.accepts(self.headers.get("x-auth-token")):
             return _error(401, "invalid token")
         segments = [unquote(s) for s in path.split("/")]
         if segments[:3] != ["", "api", "v1"] or len(segments) < 5:
@@ -519,8 +586,9 @@ class Server(ThreadingHTTPServer):
         self.state = state
         # The handshake happens on the handler's thread, so a stalled client
         # cannot hold up the accept loop.
-        self.socket = context.wrap_socket(self.socket, server_side=True,
-                                          do_handshake_on_connect=False)
+        if context is not None:
+            self.socket = context.wrap_socket(self.socket, server_side=True,
+                                              do_handshake_on_connect=False)
 
     def handle_error(self, request, client_address):
         if self.state.options.verbose:
@@ -544,6 +612,10 @@ def parse_options(argv):
                         help="port of the resource controller (0: any free port)")
     parser.add_argument("--cluster-port", type=int, default=0,
                         help="port of the cluster-management API (0: any free port)")
+    parser.add_argument("--iam-port", type=int, default=0,
+                        help="port of the IAM token service, plain HTTP (0: any free port)")
+    parser.add_argument("--token-lifetime", type=int, default=3600,
+                        help="seconds a token of the token service is valid")
     parser.add_argument("--token", default="standin-token", help="the accepted access token")
     parser.add_argument("--token-type", default="Bearer", help="the accepted token type")
     parser.add_argument("--account", default="standin-account",
@@ -567,7 +639,10 @@ def main(argv=None):
     context.load_cert_chain(cert_file, key_file)
     state = State(options)
     servers = [Server((options.host, options.controller_port), "controller", state, context),
-               Server((options.host, options.cluster_port), "cluster", state, context)]
+               Server((options.host, options.cluster_port), "cluster", state, context),
+               # Plain HTTP: the program checks certificates of the token
+               # service against the system store, which lacks the stand-in's CA.
+               Server((options.host, options.iam_port), "iam", state, None)]
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
 
@@ -578,6 +653,7 @@ def main(argv=None):
         "host": options.host,
         "controller_port": servers[0].server_address[1],
         "cluster_port": servers[1].server_address[1],
+        "iam_port": servers[2].server_address[1],
         "ca_file": os.path.abspath(ca_file),
         "iam_token": "%s %s" % (options.token_type, options.token),
         "account": options.account,

@@ -10,6 +10,9 @@ The test suites and the benchmarks import it by path; tools/demo.sh runs it:
         standin_pid, NIMBRA_HOME, REQUESTS_CA_BUNDLE and work
     standin_client.py generate ROOT COUNT
         fills the stand-in's resource group with COUNT generated instances
+    standin_client.py login ROOT SECONDS
+        logs the host configuration under ROOT in with a new token of the
+        stand-in's token service that expires in SECONDS (negative: expired)
 """
 
 import json
@@ -51,6 +54,7 @@ class Standin:
         address = "[%s]" % self.host if ":" in self.host else self.host
         self.controller = "%s:%d" % (address, info["controller_port"])
         self.cluster = "%s:%d" % (address, info["cluster_port"])
+        self.iam = "http://%s:%d" % (address, info["iam_port"])
         self.ca_file = info["ca_file"]
         self.token = info["iam_token"]
         self.account = info["account"]
@@ -77,6 +81,15 @@ class Standin:
         """Every request to `path` (and `answer`'s query, method, service) gets that answer."""
         self.control("override", dict(answer, path=path))
 
+    def login(self, expires_in):
+        """A new login from the token service: its answer, with the access token
+        expiring in `expires_in` seconds (negative: already expired)."""
+        return self.control("login", {"expires_in": expires_in})
+
+    def token_requests(self):
+        """Requests the token service received since the last reset."""
+        return [r for r in self.requests() if r["service"] == "iam"]
+
     def set_resources(self, resources):
         self.control("resources", {"resources": resources})
 
@@ -98,6 +111,7 @@ class Standin:
     def core_record(self):
         """The host's configuration of a user logged in to the stand-in."""
         return {
+            "IAMEndpoint": self.iam,
             "IAMToken": self.token,
             "Account": {"GUID": self.account, "Name": "Demo account",
                         "Owner": "demo@example.com"},
@@ -145,6 +159,14 @@ class HostConfig:
     stand-in (none: an empty plug-in directory)."""
 
     def __init__(self, root, standin):
+        self._paths(root, standin)
+        os.makedirs(self.plugin_dir)
+        os.makedirs(self.work)
+        if standin is not None:
+            self.write_core(standin.core_record())
+            self.write_settings(standin.plugin_settings())
+
+    def _paths(self, root, standin):
         self.root = str(root)
         self.home = os.path.join(self.root, "home")
         self.config_dir = os.path.join(self.home, ".nimbra")
@@ -153,15 +175,24 @@ class HostConfig:
         self.settings_file = os.path.join(self.plugin_dir, "config.json")
         self.work = os.path.join(self.root, "work")
         self.standin = standin
-        os.makedirs(self.plugin_dir)
-        os.makedirs(self.work)
-        if standin is not None:
-            self.write_core(standin.core_record())
-            self.write_settings(standin.plugin_settings())
+
+    @classmethod
+    def existing(cls, root, standin):
+        """The configuration written under `root` before, left as it is."""
+        host = cls.__new__(cls)
+        host._paths(root, standin)
+        return host
 
     def write_core(self, record):
         with open(self.core_file, "w") as f:
             json.dump(record, f, indent=2)
+
+    def log_in(self, expires_in):
+        """Stores a new login of the token service expiring in `expires_in` seconds; its tokens."""
+        answer = self.standin.login(expires_in)
+        tokens = ("Bearer " + answer["access_token"], answer["refresh_token"])
+        self.write_core(dict(self.read_core(), IAMToken=tokens[0], IAMRefreshToken=tokens[1]))
+        return tokens
 
     def read_core(self):
         with open(self.core_file) as f:
@@ -220,6 +251,9 @@ def main(argv):
         _start_in_background(argv[1], argv[2:])
     elif len(argv) == 3 and argv[0] == "generate":
         _saved(argv[1]).generate(int(argv[2]))
+    elif len(argv) == 3 and argv[0] == "login":
+        host = HostConfig.existing(argv[1], _saved(argv[1]))
+        host.log_in(int(argv[2]))
     else:
         sys.exit(__doc__)
     return 0

@@ -1,6 +1,7 @@
 #include "common/rest/client.hpp"
 
 #include "common/format.hpp"
+#include "common/rest/tracing_http_client.hpp"
 
 namespace common::rest {
 namespace {
@@ -63,7 +64,7 @@ Target Target::JSON(nlohmann::ordered_json& doc) {
   });
 }
 
-Client NewClient() { return Client{DefaultHTTPClient(), {}}; }
+Client NewClient() { return Client{TracedWhenAsked(DefaultHTTPClient()), {}}; }
 
 common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const Target& resp_target,
                                                        const Target& err_target) const {

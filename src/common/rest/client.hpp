@@ -68,7 +68,8 @@ struct Client {
                                                  const Target& err_target = {}) const;
 };
 
-/// A client on the shared default transport with no default headers.
+/// A client on the shared default transport with no default headers, traced
+/// when a trace log is set (SetTraceLog).
 Client NewClient();
 
 }  // namespace common::rest

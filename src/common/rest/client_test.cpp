@@ -274,6 +274,23 @@ TEST_F(ClientTest, BrokenAnswers) {
   EXPECT_FALSE(result_.value.has_value());
 }
 
+// A form may carry a refresh token or a password: a redirect is answered as
+// it stands, never followed with the form to where it points.
+TEST_F(ClientTest, RedirectIsNotFollowed) {
+  common::rest::testing::RecordingServer elsewhere;
+  elsewhere.Expect({200, {{"Content-Type", "application/json"}}, "{}"});
+  for (const int status : {302, 307, 308}) {
+    const auto got =
+        Exchange(PostRequest(server_->URL("/identity/token")).Field("refresh_token", "r-secret"),
+                 {status, {{"Location", elsewhere.URL("/stolen")}}, ""});
+    EXPECT_EQ(got.body, "refresh_token=r-secret");
+    EXPECT_EQ(Status(), status);
+    const auto* detail = result_.err.As<ErrorResponse>();
+    ASSERT_NE(detail, nullptr) << status << ": " << result_.err.Message();
+    EXPECT_EQ(detail->StatusCode, status);
+  }
+}
+
 TEST_F(ClientTest, RefusedConnection) {
   const std::string url =
       "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/t";

@@ -15,7 +15,6 @@ namespace common::rest {
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kMaxRedirects = 10;
 
 bool IsTokenChar(unsigned char c) {
   if (c <= 0x20 || c >= 0x7f) return false;
@@ -216,9 +215,10 @@ common::Error Transfer::Start(const HTTPRequest& req) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Token requests carry a refresh token or a password in their body, which
+  // a 307 or 308 would send again to wherever it points: a redirect is an
+  // answer like any other.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   no_proxy_ = NoProxyHosts();
   curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy_.c_str());

@@ -15,6 +15,8 @@ struct BridgeCall {
   const char* resource_group = nullptr;
   /// The run's arguments joined with ",".
   const char* joined_args = nullptr;
+  /// Where the scripts trace their HTTP traffic: "true", a file, or empty.
+  const char* trace = nullptr;
   /// The scripts and files to use.
   PyFileTables files;
   /// The interpreter's home; null means the prefix of the libpython loaded.

@@ -22,12 +22,12 @@ common::Result<GetClientPropertyFunc> LoadBridge(const std::string& path) {
 
 common::Result<int> RunCarriedScripts(const char* plugin_dir, const char* iam_token,
                                       const char* account_id, const char* resource_group,
-                                      const char* joined_args) {
+                                      const char* joined_args, const char* trace) {
   static const common::Result<GetClientPropertyFunc> entry =
       EntryOf(common::SharedModule::OpenImage(kBridgeModuleFile, image::corvane_bridge_so().Text(),
                                               config::NimbraTmpDir()));
   if (entry.err) return {0, entry.err};
-  return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args), {}};
+  return {entry.value(plugin_dir, iam_token, account_id, resource_group, joined_args, trace), {}};
 }
 
 }  // namespace corvane

@@ -32,7 +32,8 @@ TEST(BridgeLoader, LoadsModuleAndWithItLibpython) {
     const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
     if (entry.err) return 11;
     if (!LibpythonMapped()) return 12;
-    return kReturned + entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show");
+    return kReturned +
+           entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show", "");
   });
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "");
@@ -58,7 +59,8 @@ TEST(BridgeLoader, CarriedModuleRunsWithoutAFileBesideTheProgram) {
   // This test program does not sit beside the module: it loads the copy it carries.
   TempDir dir;
   const ChildResult r = RunInChild([&] {
-    const auto result = RunCarriedScripts(dir.Path().c_str(), "Bearer t", "a", "g", "cluster-show");
+    const auto result =
+        RunCarriedScripts(dir.Path().c_str(), "Bearer t", "a", "g", "cluster-show", "");
     return result.err ? 1 : kReturned + result.value;
   });
   ASSERT_TRUE(r.exited) << r.err;
@@ -74,7 +76,8 @@ TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
   const ChildResult r = RunInChild([&] {
     const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
     // Too few arguments: the carried scripts stop before any request.
-    return entry.err ? 99 : kReturned + entry.value(dir.Path().c_str(), "", "", "", "cluster-show");
+    return entry.err ? 99
+                     : kReturned + entry.value(dir.Path().c_str(), "", "", "", "cluster-show", "");
   });
   EXPECT_TRUE(r.exited) << r.err;
   const std::string written = ReadFile(cert);

@@ -33,7 +33,7 @@ bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
          Publish(dict, "Nb_plugin_dir", call.plugin_dir) &&
          Publish(dict, "User_account_id", call.account_id) &&
          Publish(dict, "Resrouce_group_id", call.resource_group) &&
-         Publish(dict, "Nb_pass_args", call.joined_args);
+         Publish(dict, "Nb_pass_args", call.joined_args) && Publish(dict, "Nb_trace", call.trace);
 }
 
 void UseDefaultInterruptHandler() {

@@ -184,20 +184,23 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
   call.account_id = "acc\xe4\xb8\xad";  // UTF-8
   call.resource_group = "grp\xb0\xa1";  // GB18030, not UTF-8
   call.joined_args = "user-list,\xff";  // neither
+  call.trace = "/tmp/trace log";
   const ChildResult r = RunInChild([&] {
     return RunScripts(call, {},
                       "import sys\n"
                       "for name in ('IAM_token', 'Nb_plugin_dir', 'User_account_id',\n"
-                      "             'Resrouce_group_id', 'Nb_pass_args'):\n"
+                      "             'Resrouce_group_id', 'Nb_pass_args', 'Nb_trace'):\n"
                       "    value = globals()[name]\n"
                       "    sys.stdout.buffer.write(b'%s %s [%s]\\n' % (name.encode(),\n"
                       "        type(value).__name__.encode(),\n"
                       "        value.encode('utf-8', 'surrogateescape')))\n");
   });
   EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.Path() +
-                       "]\nUser_account_id str [acc\xe4\xb8\xad]\nResrouce_group_id str "
-                       "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\n");
+  EXPECT_EQ(
+      r.out,
+      "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.Path() +
+          "]\nUser_account_id str [acc\xe4\xb8\xad]\nResrouce_group_id str "
+          "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\nNb_trace str [/tmp/trace log]\n");
 }
 
 TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {

@@ -55,8 +55,9 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[5] = {
+const PyFile py_files_in_memory[6] = {
     Row(carried::exception_py(), "exception"),
+    Row(carried::http_trace_py(), "http_trace"),
     Row(carried::apiclient_py(), "apiclient"),
     Row(carried::cluster_py(), "cluster"),
     Row(carried::corvane_resource_py(), "corvane_resource"),

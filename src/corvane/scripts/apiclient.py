@@ -18,6 +18,7 @@ import requests
 import urllib3
 
 from exception import CorvaneException
+import http_trace
 
 LOG = logging.getLogger(__name__)
 LOG.addHandler(logging.NullHandler())
@@ -387,12 +388,15 @@ class APIClient:
         return triple
 
     def _request(self, method, url, headers, data):
+        answered = False
         try:
             with deadline(self._deadline):
                 response = self._session.request(method, url, headers=headers, data=data,
                                                  verify=self._ssl_verify, timeout=self._timeout,
                                                  stream=True)
                 read_answer(response)
+            http_trace.exchange(response)
+            answered = True
             missing = _missing_bytes(response)
             if missing:
                 # The library accepts a body cut short; a truncated answer must not pass.
@@ -401,6 +405,7 @@ class APIClient:
                     % (missing, missing + response.raw.tell()))
             return self._get_data(response)
         except Exception as e:
+            http_trace.failed(method, url, headers, data, transport_cause(e), answered)
             self._transport_failure(e)
 
     def _transport_failure(self, error, bar=None):
@@ -459,17 +464,23 @@ class APIClient:
         out = self._out()
         bar = _Bar(out, _terminal_columns(out))
         temp_name = None
+        answered = False
+        # The file is saved as the bytes that came over the wire, so they
+        # must be the file itself and not an encoding of it.
+        headers = dict(self._headers)
+        headers["Accept-Encoding"] = "identity"
         handlers = _catch_termination()
         try:
-            # The file is saved as the bytes that came over the wire, so they
-            # must be the file itself and not an encoding of it.
-            headers = dict(self._headers)
-            headers["Accept-Encoding"] = "identity"
             response = self._session.get(url, headers=headers, verify=self._ssl_verify,
                                          stream=True, timeout=self._timeout,
                                          allow_redirects=False)
             if response.status_code != 200:
-                return self._get_data(response)
+                answer = self._get_data(response)
+                http_trace.exchange(response)
+                return answer
+            # The file itself is not traced, only what the answer says of it.
+            http_trace.exchange(response, show_body=False)
+            answered = True
             total = _announced_length(response.headers)
             bar.write("Downloading: %s Bytes: %s\n" % (file_name, total))
             downloaded = 0
@@ -492,6 +503,7 @@ class APIClient:
             bar.write("Download refused: %s; nothing was saved\n" % e)
             sys.exit(1)
         except Exception as e:
+            http_trace.failed("GET", url, headers, None, transport_cause(e), answered)
             self._transport_failure(e, bar)
         except (KeyboardInterrupt, _Ended) as e:
             bar.end_line()

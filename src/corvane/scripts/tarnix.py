@@ -14,6 +14,7 @@ from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_
                        APIClient, AnswerTooLarge, answer_text, deadline, header_safe,
                        new_session, parse_json, transport_cause)
 from exception import CorvaneException
+import http_trace
 import service
 import corvane_resource as resource
 
@@ -235,7 +236,7 @@ class ClientShell:
     """One run of one command."""
 
     def __init__(self, plugin_dir, iam_token, account_id, resource_group_id, pass_args,
-                 stdout=None, stderr=None):
+                 stdout=None, stderr=None, trace=""):
         self.plugin_dir = plugin_dir
         self.iam_token = iam_token
         self.account_id = account_id
@@ -250,6 +251,7 @@ class ClientShell:
         self.parser = None
         self._stdout = stdout
         self._stderr = stderr
+        self.trace = trace
 
     def _out(self):
         return self._stdout if self._stdout is not None else sys.stdout
@@ -258,6 +260,8 @@ class ClientShell:
         return self._stderr if self._stderr is not None else sys.stderr
 
     def app(self):
+        bare_token = self.iam_token.split(" ", 1)[-1]
+        http_trace.start(self.trace, (self.iam_token, bare_token), self._err())
         argv = list(self.nb_args)
         for index, para in enumerate(argv):
             text = self.decode(para)
@@ -406,14 +410,18 @@ class ClientShell:
 
     def _resource_page(self, session, url, endpoint):
         """The decoded answer of one page, checked to hold a list of resources."""
+        headers = {"Authorization": self.iam_token}
         try:
             with deadline(self.request_deadline):
-                response = session.get(url, headers={"Authorization": self.iam_token},
+                response = session.get(url, headers=headers,
                                        timeout=self.request_timeout, stream=True)
                 answer_text(response)
+            http_trace.exchange(response)
         except AnswerTooLarge as e:
+            http_trace.failed("GET", url, headers, None, e, answered=True)
             raise CorvaneException("%s\n%s" % (RESOURCE_INFO_FAILED, e)) from None
         except requests.exceptions.RequestException as e:
+            http_trace.failed("GET", url, headers, None, transport_cause(e))
             raise CorvaneException(
                 "Cannot reach the resource controller at %s: %s\n"
                 "Check \"resource_endpoint\" in %s and the network connection."
@@ -493,4 +501,5 @@ class ClientShell:
 if __name__ == "__main__":
     sys.path.append(Nb_plugin_dir)  # noqa: F821 (published by the bridge)
     ClientShell(Nb_plugin_dir, IAM_token, User_account_id,  # noqa: F821
-                Resrouce_group_id, Nb_pass_args).app()  # noqa: F821
+                Resrouce_group_id, Nb_pass_args,  # noqa: F821
+                trace=globals().get("Nb_trace", "")).app()

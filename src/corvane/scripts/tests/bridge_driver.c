@@ -1,6 +1,6 @@
 /* Runs the carried scripts through the built bridge module, as the program
  * does once it has read the host configuration:
- *   bridge_driver MODULE PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP JOINED_ARGS
+ *   bridge_driver MODULE PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP JOINED_ARGS [TRACE]
  * Exits with the bridge's result code (0, 2 or 3), or with the status the
  * scripts end the process with; 99 when the module cannot be loaded.
  * The texts are handed over as the bytes received. A C program, since an
@@ -8,13 +8,14 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-typedef int (*ClientScriptsEntry)(const char*, const char*, const char*, const char*, const char*);
+typedef int (*ClientScriptsEntry)(const char*, const char*, const char*, const char*, const char*,
+                                  const char*);
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  if (argc != 7 && argc != 8) {
     fprintf(stderr,
             "usage: %s MODULE PLUGIN_DIR IAM_TOKEN ACCOUNT_ID RESOURCE_GROUP "
-            "JOINED_ARGS\n",
+            "JOINED_ARGS [TRACE]\n",
             argv[0]);
     return 99;
   }
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
   }
   ClientScriptsEntry run;
   *(void**)&run = entry;
-  return run(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  return run(argv[2], argv[3], argv[4], argv[5], argv[6], argc == 8 ? argv[7] : "");
 }

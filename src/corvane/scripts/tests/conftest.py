@@ -49,7 +49,7 @@ class Result:
 
 
 class Runner:
-    """Runs one command: the bridge in a fresh process, with the five texts."""
+    """Runs one command: the bridge in a fresh process, with the six texts."""
 
     def __init__(self, standin, plugin_dir, work_dir):
         self.standin = standin
@@ -66,7 +66,7 @@ class Runner:
         with open(path, "wb") as f:
             f.write(raw if raw is not None else json.dumps(config).encode())
 
-    def __call__(self, *args, joined=None, config="default", env=None):
+    def __call__(self, *args, joined=None, config="default", env=None, trace=""):
         if config == "default":
             self.write_config(self.config)
         elif config is not None:
@@ -78,7 +78,7 @@ class Runner:
         run_env = dict(self.env, **(env or {}))
         completed = subprocess.run(
             [BRIDGE_DRIVER, BRIDGE_MODULE, str(self.plugin_dir).encode(), self.token.encode(),
-             self.standin.account.encode(), self.group.encode(), joined],
+             self.standin.account.encode(), self.group.encode(), joined, trace.encode()],
             cwd=self.work_dir, env=run_env, capture_output=True, timeout=60)
         return Result(completed)
 

@@ -1,0 +1,195 @@
+#include "common/rest/trace_log.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/rest/tracing_http_client.hpp"
+#include "common/testing/files.hpp"
+#include "common/testing/temp_dir.hpp"
+
+namespace common::rest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using common::testing::ReadFile;
+using common::testing::TempDir;
+
+TEST(OpenTraceLog, SettingChoosesTheDestination) {
+  for (const char* off : {"", "false", "FALSE"}) {
+    const auto log = OpenTraceLog(off);
+    EXPECT_FALSE(log.err) << off;
+    EXPECT_EQ(log.value, nullptr) << off;
+  }
+  for (const char* on : {"true", "True"}) {
+    const auto log = OpenTraceLog(on);
+    EXPECT_FALSE(log.err) << on;
+    EXPECT_NE(log.value, nullptr) << on;
+  }
+}
+
+TEST(OpenTraceLog, AppendsToANewFileOnlyTheUserCanRead) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  for (const char* text : {"one\n", "two\n"}) {
+    const auto log = OpenTraceLog(path);
+    ASSERT_FALSE(log.err) << log.err.Message();
+    log.value->Write(text);
+  }
+  EXPECT_EQ(ReadFile(path), "one\ntwo\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(OpenTraceLog, RefusesWhatIsNotAFileOfTheUsersOwn) {
+  TempDir dir;
+  const std::string target = dir.Path() + "/target";
+  common::testing::WriteFile(target, "kept");
+  fs::create_symlink(target, dir.Path() + "/link");
+  fs::create_directory(dir.Path() + "/directory");
+  ASSERT_EQ(mkfifo((dir.Path() + "/fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.Path() + "/link", "it is a symbolic link"},
+      {dir.Path() + "/directory", "it is not a regular file"},
+      {dir.Path() + "/fifo", "it is not a regular file"},
+      {dir.Path() + "/missing/trace.log", "no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const auto log = OpenTraceLog(c.path);
+    EXPECT_EQ(log.err.Message(), c.reason) << c.path;
+    EXPECT_EQ(log.value, nullptr) << c.path;
+  }
+  EXPECT_EQ(ReadFile(target), "kept");
+}
+
+TEST(TraceLogHiding, CredentialsAreHiddenWhereverTheyStand) {
+  TraceLog log(-1, false);
+  log.AddSecret("stored-access-token");
+  log.AddSecret("abc");  // too short to hide everywhere
+  const struct {
+    const char* name;
+    std::string shown;
+    std::string want;
+  } cases[] = {
+      {"JSON members at any depth",
+       log.HideBody(R"({"user":{"name":"u","Password":"pw-1"},"list":[{"apikey":"k1"}],"n":1})"),
+       R"({"user":{"name":"u","Password":"[PRIVATE DATA HIDDEN]"},)"
+       R"("list":[{"apikey":"[PRIVATE DATA HIDDEN]"}],"n":1})"},
+      {"form fields", log.HideBody("grant_type=refresh_token&refresh_token=r%2Btok&scope="),
+       "grant_type=refresh_token&refresh_token=[PRIVATE DATA HIDDEN]&scope="},
+      {"a known secret in text", log.HideBody("echo: stored-access-token abc"),
+       "echo: [PRIVATE DATA HIDDEN] abc"},
+      {"user information of a URL", log.HideURL("https://user:pw@host:1/p?a=1&passcode=9#f"),
+       "https://[PRIVATE DATA HIDDEN]@host:1/p?a=1&passcode=[PRIVATE DATA HIDDEN]#f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, c.want) << c.name;
+  // Values met as credentials are hidden later wherever they appear.
+  EXPECT_EQ(log.HideSecrets("r+tok and pw-1"), "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
+  EXPECT_TRUE(IsCredentialHeader("x-auth-token"));
+  EXPECT_TRUE(IsCredentialHeader("Set-Cookie"));
+  EXPECT_FALSE(IsCredentialHeader("Content-Type"));
+}
+
+// A transport that answers what it is given and keeps the request.
+class CannedTransport : public HTTPClient {
+ public:
+  explicit CannedTransport(int status, Header header, std::string body)
+      : status_(status), header_(std::move(header)), body_(std::move(body)) {}
+  common::Result<std::unique_ptr<HTTPResponse>> Send(const HTTPRequest& req) override {
+    sent = req;
+    if (status_ == 0) return {nullptr, common::Error("connection refused")};
+    auto resp = std::make_unique<HTTPResponse>();
+    resp->StatusCode = status_;
+    resp->header = header_;
+    resp->Body = std::make_unique<StringReader>(body_);
+    return {std::move(resp), {}};
+  }
+  HTTPRequest sent;
+
+ private:
+  int status_;
+  Header header_;
+  std::string body_;
+};
+
+TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  auto log = OpenTraceLog(path);
+  ASSERT_FALSE(log.err);
+  log.value->AddSecret("old-refresh-token");
+  Header answer_header;
+  answer_header.Set("Content-Type", "application/json");
+  answer_header.Set("Set-Cookie", "session=s3cr3t");
+  const std::string answer =
+      R"({"access_token":"new-access-token","refresh_token":"new-refresh-token","token_type":"Bearer"})";
+  auto inner = std::make_shared<CannedTransport>(200, answer_header, answer);
+  TracingHTTPClient client(inner, log.value);
+
+  HTTPRequest req;
+  req.Method = "POST";
+  req.URL = "http://127.0.0.1:1/identity/token";
+  req.header.Set("Authorization", "Basic bmI6bmI=");
+  req.header.Set("Content-Type", "application/x-www-form-urlencoded");
+  req.Body = std::string("grant_type=refresh_token&refresh_token=old-refresh-token");
+  auto resp = client.Send(req);
+  ASSERT_FALSE(resp.err);
+  EXPECT_EQ(resp.value->StatusCode, 200);
+  EXPECT_EQ(ReadAll(*resp.value->Body).value, answer);
+  EXPECT_EQ(std::get<std::string>(inner->sent.Body),
+            "grant_type=refresh_token&refresh_token=old-refresh-token");
+
+  const std::string trace = ReadFile(path);
+  for (const char* shown :
+       {"POST http://127.0.0.1:1/identity/token\n", "Authorization: [PRIVATE DATA HIDDEN]\n",
+        "Content-Type: application/x-www-form-urlencoded\n",
+        "grant_type=refresh_token&refresh_token=[PRIVATE DATA HIDDEN]\n", "HTTP 200 OK\n",
+        "Set-Cookie: [PRIVATE DATA HIDDEN]\n",
+        R"({"access_token":"[PRIVATE DATA HIDDEN]","refresh_token":"[PRIVATE DATA HIDDEN]",)"
+        R"("token_type":"Bearer"})"}) {
+    EXPECT_NE(trace.find(shown), std::string::npos) << shown << "\n" << trace;
+  }
+  for (const char* secret :
+       {"bmI6bmI=", "old-refresh-token", "new-access-token", "new-refresh-token", "s3cr3t"}) {
+    EXPECT_EQ(trace.find(secret), std::string::npos) << secret << "\n" << trace;
+  }
+  // The new tokens stay hidden in whatever is traced later.
+  EXPECT_EQ(log.value->HideSecrets("new-access-token"), kPrivateDataHidden);
+}
+
+TEST(TracingHTTPClient, FileDataAndFailuresAreTracedWithoutTheirBytes) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  auto log = OpenTraceLog(path);
+  ASSERT_FALSE(log.err);
+  Header file_header;
+  file_header.Set("Content-Type", "application/octet-stream");
+  file_header.Set("Content-Length", "11");
+  TracingHTTPClient download(std::make_shared<CannedTransport>(200, file_header, "file-bytes!"),
+                             log.value);
+  HTTPRequest req;
+  req.URL = "http://127.0.0.1:1/file";
+  auto resp = download.Send(req);
+  ASSERT_FALSE(resp.err);
+  EXPECT_EQ(ReadAll(*resp.value->Body).value, "file-bytes!");
+
+  TracingHTTPClient refused(std::make_shared<CannedTransport>(0, Header(), ""), log.value);
+  EXPECT_EQ(refused.Send(req).err.Message(), "connection refused");
+
+  const std::string trace = ReadFile(path);
+  EXPECT_NE(trace.find("GET http://127.0.0.1:1/file\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[file data of 11 bytes not shown]"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("file-bytes!"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("No answer: connection refused\n"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace common::rest

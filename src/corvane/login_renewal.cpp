@@ -1,0 +1,69 @@
+#include "corvane/login_renewal.hpp"
+
+#include <limits>
+
+#include "common/rest/trace_log.hpp"
+#include "config/token_expiry.hpp"
+
+namespace corvane {
+namespace {
+
+constexpr size_t kReasonLimit = 300;
+
+void HideAll(std::string& text, std::string_view secret) {
+  if (secret.empty()) return;
+  size_t at = 0;
+  while ((at = text.find(secret, at)) != std::string::npos) {
+    text.replace(at, secret.size(), common::rest::kPrivateDataHidden);
+    at += sizeof(common::rest::kPrivateDataHidden) - 1;
+  }
+}
+
+// The access token without its type word, as it travels in requests.
+std::string_view Bare(std::string_view iam_token) {
+  const size_t blank = iam_token.find(' ');
+  return blank == std::string_view::npos ? iam_token : iam_token.substr(blank + 1);
+}
+
+}  // namespace
+
+bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, int64_t now) {
+  if (iam_token.empty() || refresh_token.empty()) return false;
+  const std::optional<int64_t> expiry = config::TokenExpiry(iam_token);
+  if (!expiry) return false;
+  // Long past whatever the clock says; the subtraction below cannot overflow.
+  if (*expiry < std::numeric_limits<int64_t>::min() + kRenewalMarginSeconds) return true;
+  return *expiry - kRenewalMarginSeconds <= now;
+}
+
+std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
+                           std::string_view refresh_token) {
+  std::string text(reason);
+  HideAll(text, refresh_token);
+  HideAll(text, Bare(iam_token));
+  // A server's words, on one line and free of terminal controls.
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  if (text.size() > kReasonLimit) {
+    size_t cut = kReasonLimit;
+    // Not in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += "...";
+  }
+  return "The expired login could not be renewed: " + text + "\n";
+}
+
+std::string TokenForTheRun(plugin::PluginContext& context, std::FILE* err, int64_t now) {
+  const std::string stored = context.IAMToken();
+  const std::string refresh = context.IAMRefreshToken();
+  if (!NeedsRenewal(stored, refresh, now)) return stored;
+  const common::Result<std::string> renewed = context.RefreshIAMToken();
+  if (!renewed.err) return renewed.value;
+  std::fputs(RenewalFailure(renewed.err.Message(), stored, refresh).c_str(), err);
+  std::fflush(err);
+  return stored;
+}
+
+}  // namespace corvane

@@ -1,0 +1,200 @@
+#include "corvane/login_renewal.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "common/rest/trace_log.hpp"
+#include "common/testing/scoped_env.hpp"
+#include "common/testing/temp_dir.hpp"
+#include "config/memory_persistor.hpp"
+#include "config/repository.hpp"
+#include "corvane/corvane_plugin.hpp"
+#include "plugin/plugin_config.hpp"
+#include "terminal/color.hpp"
+#include "terminal/color_state_test_support.hpp"
+
+namespace corvane {
+namespace {
+
+std::string Base64Url(std::string_view bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const unsigned char c : bytes) {
+    bits = (bits << 8) | c;
+    count += 8;
+    while (count >= 6) {
+      out += kAlphabet[(bits >> (count - 6)) & 0x3F];
+      count -= 6;
+    }
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
+  return out;
+}
+
+// A stored token whose payload holds `claims`.
+std::string Token(const std::string& claims) {
+  return "Bearer " + Base64Url(R"({"alg":"RS256"})") + "." + Base64Url(claims) + ".c2ln";
+}
+
+std::string ExpiringAt(int64_t exp) { return Token(R"({"exp":)" + std::to_string(exp) + "}"); }
+
+TEST(LoginRenewal, RenewsWithinAMinuteOfExpiryWhenItCan) {
+  const int64_t now = 1'700'000'000;
+  const struct {
+    const char* name;
+    std::string token;
+    const char* refresh;
+    bool renew;
+  } cases[] = {
+      {"61 seconds left", ExpiringAt(now + 61), "r", false},
+      {"60 seconds left", ExpiringAt(now + 60), "r", true},
+      {"expired", ExpiringAt(now - 3600), "r", true},
+      {"expired long before the epoch", ExpiringAt(std::numeric_limits<int64_t>::min()), "r", true},
+      {"far future", ExpiringAt(std::numeric_limits<int64_t>::max()), "r", false},
+      {"no refresh token", ExpiringAt(now - 1), "", false},
+      {"no expiry claim", Token(R"({"iam_id":"x"})"), "r", false},
+      {"opaque token", "Bearer opaque", "r", false},
+      {"no token", "", "r", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NeedsRenewal(c.token, c.refresh, now), c.renew) << c.name;
+}
+
+TEST(LoginRenewal, FailureIsOneLineWithoutTheTokens) {
+  EXPECT_EQ(RenewalFailure("Invalid token: r-secret of Bearer a-secret\nnext", "Bearer a-secret",
+                           "r-secret"),
+            "The expired login could not be renewed: Invalid token: [PRIVATE DATA HIDDEN] of "
+            "Bearer [PRIVATE DATA HIDDEN] next\n");
+  // Cut at 300 bytes, never inside a character.
+  const std::string line = RenewalFailure(std::string(299, 'x') + "\xc3\xa9" + "tail", "", "");
+  EXPECT_EQ(line, "The expired login could not be renewed: " + std::string(299, 'x') + "...\n");
+}
+
+// A host context whose token service is a script of answers.
+class ScriptedRefreshContext : public plugin::HostPluginContext {
+ public:
+  ScriptedRefreshContext(std::shared_ptr<config::ReadWriter> core,
+                         common::Result<std::string> answer)
+      : HostPluginContext(core,
+                          plugin::LoadPluginConfigFromPath("/plugins/corvane-cli/config.json"),
+                          "/plugins/corvane-cli"),
+        core_(std::move(core)),
+        answer_(std::move(answer)) {}
+
+  common::Result<std::string> RefreshIAMToken() override {
+    ++refreshes;
+    if (answer_.err) return answer_;
+    core_->SetIAMTokens(answer_.value, "new-refresh");
+    return answer_;
+  }
+
+  int refreshes = 0;
+
+ private:
+  std::shared_ptr<config::ReadWriter> core_;
+  common::Result<std::string> answer_;
+};
+
+class RenewalRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    err_ = open_memstream(&err_buf_, &err_len_);
+    out_ = std::fopen("/dev/null", "w");
+  }
+  void TearDown() override {
+    std::fclose(err_);
+    std::fclose(out_);
+    std::free(err_buf_);
+  }
+
+  // Runs "user-list x" with the stored `token`; what the bridge was handed.
+  std::vector<std::string> Run(const std::string& token, common::Result<std::string> answer) {
+    nb_->content = R"({"IAMToken": ")" + token + R"(", "IAMRefreshToken": "old-refresh"})";
+    auto core = config::NewCoreConfigFromPersistor(std::make_shared<config::MemoryPersistor>(), nb_,
+                                                   [](const common::Error&) {});
+    context_ = std::make_unique<ScriptedRefreshContext>(core, std::move(answer));
+    terminal::StdUI ui(std::make_shared<common::StringReader>(""),
+                       std::make_shared<common::StringWriter>());
+    std::vector<std::string> seen;
+    BridgeFunc bridge = [&](const char*, const char* iam_token, const char*, const char*,
+                            const char*, const char* trace) {
+      seen = {iam_token, trace};
+      return common::Result<int>{0, {}};
+    };
+    RunWith(*context_, {"user-list", "x"}, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});
+    std::fflush(err_);
+    return seen;
+  }
+
+  std::string Err() const { return std::string(err_buf_, err_len_); }
+
+  static constexpr int64_t kNow = 1'700'000'000;
+  terminal::ColorState colors_{false};
+  common::testing::ScopedEnv trace_{"NIMBRA_TRACE", std::nullopt};
+  std::shared_ptr<config::MemoryPersistor> nb_ = std::make_shared<config::MemoryPersistor>();
+  std::unique_ptr<ScriptedRefreshContext> context_;
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+  char* err_buf_ = nullptr;
+  size_t err_len_ = 0;
+};
+
+TEST_F(RenewalRunTest, ExpiredLoginIsRenewedBeforeTheScriptsRun) {
+  const auto seen = Run(ExpiringAt(kNow - 10), {"Bearer renewed", {}});
+  EXPECT_EQ(seen, (std::vector<std::string>{"Bearer renewed", ""}));
+  EXPECT_EQ(context_->refreshes, 1);
+  EXPECT_EQ(context_->IAMToken(), "Bearer renewed");
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(RenewalRunTest, FailedRenewalRunsWithTheStoredToken) {
+  const std::string stored = ExpiringAt(kNow - 10);
+  const auto seen = Run(stored, {"", common::Error("Invalid token: old-refresh is unknown")});
+  EXPECT_EQ(seen, (std::vector<std::string>{stored, ""}));
+  EXPECT_EQ(context_->IAMToken(), stored);
+  EXPECT_EQ(Err(),
+            "The expired login could not be renewed: Invalid token: [PRIVATE DATA HIDDEN] is "
+            "unknown\n");
+}
+
+TEST_F(RenewalRunTest, ValidLoginIsNotRenewed) {
+  const std::string stored = ExpiringAt(kNow + 3600);
+  EXPECT_EQ(Run(stored, {"Bearer renewed", {}})[0], stored);
+  EXPECT_EQ(context_->refreshes, 0);
+}
+
+TEST_F(RenewalRunTest, ScriptsAreToldWhereToTrace) {
+  const common::testing::TempDir temp;
+  const std::string dir = temp.Path();
+  std::filesystem::create_directories(dir + "/directory");
+  const struct {
+    std::string setting;
+    std::string told;
+    std::string err;
+  } cases[] = {
+      {"", "", ""},
+      {"false", "", ""},
+      {"True", "true", ""},
+      {dir + "/trace.log", dir + "/trace.log", ""},
+      {dir + "/directory", "",
+       "Cannot write the trace to " + dir +
+           "/directory: it is not a regular file; the command runs without it.\n"},
+  };
+  for (const auto& c : cases) {
+    trace_.Set(c.setting);
+    const size_t before = err_len_;
+    EXPECT_EQ(Run(ExpiringAt(kNow + 3600), {"", {}})[1], c.told) << c.setting;
+    EXPECT_EQ(Err().substr(before), c.err) << c.setting;
+    // The program's own requests are traced only while the command runs.
+    EXPECT_EQ(common::rest::CurrentTraceLog(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,245 @@
+"""The trace of the commands' HTTP traffic that NIMBRA_TRACE asks for: every
+request and its answer, with every credential hidden."""
+
+import datetime
+import errno
+import json
+import os
+import stat
+import sys
+from urllib.parse import unquote_plus
+
+HIDDEN = "[PRIVATE DATA HIDDEN]"
+# Values of these JSON members (at any depth) and form or query fields are hidden.
+CREDENTIAL_NAMES = frozenset((
+    "password", "passcode", "apikey", "access_token", "refresh_token", "uaa_token",
+    "iam_token", "connect_to_iam_token", "uaa_refresh_token", "client_secret",
+    "uaa_client_secret"))
+CREDENTIAL_HEADERS = frozenset((
+    "authorization", "proxy-authorization", "x-auth-token", "cookie", "set-cookie"))
+# Shorter texts are not hidden wherever they appear: they would hide words.
+MIN_SECRET = 4
+CANNOT_WRITE = "Cannot write the trace to %s: %s; the command runs without it.\n"
+
+
+def _now():
+    return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def _text(data):
+    if data is None:
+        return ""
+    if isinstance(data, bytes):
+        return data.decode("utf-8", "replace")
+    if isinstance(data, str):
+        return data
+    return "[streamed body not shown]"
+
+
+class Trace:
+    """Where the entries go and the secrets they must not show. A trace that
+    cannot be written is dropped: it never stops the command."""
+
+    def __init__(self, stream, secrets=()):
+        self._stream = stream
+        self._secrets = []
+        for secret in secrets:
+            self.add_secret(secret)
+
+    def add_secret(self, secret):
+        """Hides `secret` wherever it appears from now on."""
+        if not isinstance(secret, str) or len(secret) < MIN_SECRET or secret in self._secrets:
+            return
+        self._secrets.append(secret)
+        # Longest first, so that a secret that contains another is hidden whole.
+        self._secrets.sort(key=len, reverse=True)
+
+    def hide(self, text):
+        for secret in self._secrets:
+            text = text.replace(secret, HIDDEN)
+        return text
+
+    def _hide_fields(self, form):
+        fields = []
+        for field in form.split("&"):
+            name, eq, value = field.partition("=")
+            if eq and unquote_plus(name).lower() in CREDENTIAL_NAMES:
+                self.add_secret(value)
+                self.add_secret(unquote_plus(value))
+                field = name + "=" + HIDDEN
+            fields.append(field)
+        return "&".join(fields)
+
+    def hide_url(self, url):
+        """`url` without its user information and credential query values."""
+        scheme, sep, rest = url.partition("://")
+        if sep:
+            end = min((i for i in (rest.find(c) for c in "/?#") if i >= 0), default=len(rest))
+            at = rest.rfind("@", 0, end)
+            if at >= 0:
+                rest = HIDDEN + rest[at:]
+            url = scheme + sep + rest
+        base, q, query = url.partition("?")
+        if q:
+            query, h, fragment = query.partition("#")
+            url = base + "?" + self._hide_fields(query) + h + fragment
+        return self.hide(url)
+
+    def _hide_members(self, value):
+        if isinstance(value, dict):
+            hidden = {}
+            for key, member in value.items():
+                if isinstance(key, str) and key.lower() in CREDENTIAL_NAMES:
+                    self.add_secret(member)
+                    hidden[key] = HIDDEN
+                else:
+                    hidden[key] = self._hide_members(member)
+            return hidden
+        if isinstance(value, list):
+            return [self._hide_members(v) for v in value]
+        return value
+
+    def hide_body(self, body):
+        """`body` with credential members of JSON or fields of a form hidden."""
+        text = _text(body)
+        try:
+            document = json.loads(text)
+        except (ValueError, RecursionError):
+            document = None
+        if isinstance(document, (dict, list)):
+            text = json.dumps(self._hide_members(document), ensure_ascii=False)
+        elif "=" in text and not any(c in text for c in ' \t\r\n{"'):
+            text = self._hide_fields(text)
+        return self.hide(text)
+
+    def _headers(self, headers):
+        lines = []
+        for name, value in (headers or {}).items():
+            shown = HIDDEN if name.lower() in CREDENTIAL_HEADERS else self.hide(str(value))
+            lines.append("%s: %s\n" % (name, shown))
+        return "".join(lines)
+
+    def request(self, method, url, headers, body, when=None):
+        entry = "\nREQUEST: [%s]\n%s %s\n%s\n" % (when or _now(), method, self.hide_url(url),
+                                                 self._headers(headers))
+        if body is not None:
+            entry += self.hide_body(body) + "\n"
+        self.write(entry)
+
+    def response(self, response, show_body=True):
+        """The answer's status line, header fields and body; a file only by its size."""
+        version = {10: "1.0", 11: "1.1", 20: "2"}.get(getattr(response.raw, "version", 11), "1.1")
+        elapsed = int(response.elapsed.total_seconds() * 1000)
+        entry = "\nRESPONSE: [%s] Elapsed: %dms\nHTTP/%s %d %s\n%s\n" % (
+            _now(), elapsed, version, response.status_code, response.reason or "",
+            self._headers(response.headers))
+        if show_body:
+            entry += self.hide_body(response.content) + "\n"
+        else:
+            length = response.headers.get("Content-Length")
+            entry += "[file data of %s not shown]\n" % (
+                "%s bytes" % length.strip() if length else "unknown size")
+        self.write(entry)
+
+    def failure(self, cause, answered):
+        """A request that got no answer, or whose answer broke off."""
+        self.write("\nRESPONSE: [%s]\n%s: %s\n" % (
+            _now(), "The answer broke off" if answered else "No answer", self.hide(str(cause))))
+
+    def write(self, entry):
+        if self._stream is None:
+            return
+        # Arguments may carry bytes that no encoding takes as they are.
+        entry = entry.encode("utf-8", "backslashreplace").decode("utf-8")
+        try:
+            self._stream.write(entry)
+            self._stream.flush()
+        except (OSError, ValueError):
+            self._stream = None
+
+
+_current = None
+
+
+def _check(info):
+    """Raises unless `info` is of a regular file of this user."""
+    if stat.S_ISLNK(info.st_mode):
+        raise OSError(errno.ELOOP, "it is a symbolic link")
+    if not stat.S_ISREG(info.st_mode):
+        raise OSError(errno.EINVAL, "it is not a regular file")
+    if info.st_uid != os.geteuid():
+        raise OSError(errno.EPERM, "it belongs to another user")
+
+
+def _open_file(path):
+    """The trace file at `path` opened for appending; raises OSError with the reason."""
+    try:
+        _check(os.lstat(path))
+    except FileNotFoundError:
+        pass
+    # Never through a link, and a FIFO put there cannot hold the command.
+    flags = os.O_WRONLY | os.O_APPEND | os.O_CREAT | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC
+    try:
+        fd = os.open(path, flags, 0o600)
+    except OSError as e:
+        if e.errno == errno.ELOOP:
+            raise OSError(errno.ELOOP, "it is a symbolic link") from None
+        raise
+    try:
+        _check(os.fstat(fd))
+    except OSError:
+        os.close(fd)
+        raise
+    os.set_blocking(fd, True)
+    return open(fd, "a", encoding="utf-8", errors="backslashreplace")
+
+
+def start(setting, secrets=(), stderr=None):
+    """Starts the trace the program asks for: "true" standard error, a path a
+    file, anything else none; returns it (None for none)."""
+    global _current
+    stderr = stderr if stderr is not None else sys.stderr
+    _current = None
+    if not setting or setting.lower() == "false":
+        return None
+    if setting.lower() == "true":
+        stream = stderr
+    else:
+        try:
+            stream = _open_file(setting)
+        except OSError as e:
+            reason = e.strerror or str(e)
+            stderr.write(CANNOT_WRITE % (setting, reason[:1].lower() + reason[1:]))
+            stderr.flush()
+            return None
+    _current = Trace(stream, secrets)
+    return _current
+
+
+def stop():
+    global _current
+    _current = None
+
+
+def exchange(response, show_body=True):
+    """Traces a request sent and the answer it got (its body read, unless a file)."""
+    if _current is None:
+        return
+    sent = response.request
+    when = None
+    try:
+        when = (datetime.datetime.now(datetime.timezone.utc) - response.elapsed).strftime(
+            "%Y-%m-%dT%H:%M:%SZ")
+    except (AttributeError, TypeError, OverflowError):
+        pass
+    _current.request(sent.method, sent.url, sent.headers, sent.body, when)
+    _current.response(response, show_body)
+
+
+def failed(method, url, headers, body, cause, answered=False):
+    """Traces a request that got no (complete) answer."""
+    if _current is None:
+        return
+    if not answered:
+        _current.request(method, url, headers, body)
+    _current.failure(cause, answered)

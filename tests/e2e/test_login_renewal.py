@@ -1,0 +1,122 @@
+"""A login that has expired, or expires within a minute, is renewed before the
+command runs and saved; a renewal that fails leaves the login as it was and
+the command goes on to ask for a new login; a valid login is never renewed."""
+
+import os
+import stat
+from urllib.parse import parse_qs
+
+import pytest
+
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, closed_port
+
+REFUSED = {"errorCode": "NBNIM0407E", "errorMessage": "Provided refresh token is invalid"}
+
+
+def sent_tokens(standin):
+    """The tokens the controller and the cluster endpoint received, in order."""
+    found = []
+    for r in standin.requests():
+        headers = {k.lower(): v for k, v in r["headers"].items()}
+        if r["service"] == "controller":
+            found.append(headers.get("authorization"))
+        elif r["service"] == "cluster":
+            found.append("Bearer " + headers.get("x-auth-token", ""))
+    return found
+
+
+@pytest.mark.parametrize("expires_in", [-60, 30], ids=["expired", "expires within a minute"])
+def test_login_is_renewed_saved_and_used(host, standin, expires_in):
+    os.chmod(host.core_file, 0o640)
+    old_token, old_refresh = host.log_in(expires_in)
+    result = host.run("user-list", "corvane-eu")
+    assert (result.status, result.err) == (0, ""), result
+    assert result.out.startswith(BANNER) and result.out.endswith("OK\n"), result
+
+    core = host.read_core()
+    assert core["IAMToken"].startswith("Bearer ") and core["IAMToken"] != old_token
+    assert core["IAMRefreshToken"] not in ("", old_refresh)
+    assert stat.S_IMODE(os.stat(host.core_file).st_mode) == 0o640
+    [token_request] = standin.token_requests()
+    assert token_request["method"] == "POST" and token_request["path"] == "/identity/token"
+    assert parse_qs(token_request["body"]) == {
+        "grant_type": ["refresh_token"], "refresh_token": [old_refresh],
+        "response_type": ["cloud_iam"]}
+    assert sent_tokens(standin) == [core["IAMToken"]] * 2
+
+    # The saved login is valid for an hour: the next command does not renew it.
+    assert host.run("user-list", "corvane-eu").out.endswith("OK\n")
+    assert len(standin.token_requests()) == 1
+
+
+def refuse(host, standin, status):
+    standin.override(path="/identity/token", service="iam", status=status, json=REFUSED)
+
+
+# How the token service fails, and the reason the user is given.
+FAILURES = [
+    ("refused", lambda host, standin: refuse(host, standin, 400),
+     "Invalid token: Provided refresh token is invalid"),
+    ("unauthorised", lambda host, standin: refuse(host, standin, 401),
+     "Invalid token: Provided refresh token is invalid"),
+    ("not JSON", lambda host, standin: standin.override(
+        path="/identity/token", service="iam", status=500, body="<html>down</html>"),
+     "Error response from server. Status code: 500; message: <html>down</html>"),
+    ("unreachable", lambda host, standin: host.write_core(
+        dict(host.read_core(), IAMEndpoint="http://127.0.0.1:%d" % closed_port())), None),
+]
+
+
+@pytest.mark.parametrize("setup, reason", [f[1:] for f in FAILURES], ids=[f[0] for f in FAILURES])
+def test_failed_renewal_keeps_the_login_and_runs_the_command(host, standin, setup, reason):
+    old_token, old_refresh = host.log_in(-60)
+    setup(host, standin)
+    with open(host.core_file, "rb") as f:
+        before = f.read()
+    result = host.run("user-list", "corvane-eu")
+
+    first, rest = result.err.split("\n", 1)
+    assert first.startswith("The expired login could not be renewed: "), result
+    if reason is not None:
+        assert first == "The expired login could not be renewed: " + reason
+    # The command still ran with the old token, which the controller refused.
+    assert rest == AUTH_FAILED, result
+    assert result.out == BANNER + FAILED_SCRIPT
+    assert sent_tokens(standin) == [old_token]
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
+    for secret in (old_token.split(" ")[1], old_refresh):
+        assert secret not in result.out + result.err
+
+
+def drop_refresh_token(host):
+    core = host.read_core()
+    del core["IAMRefreshToken"]
+    host.write_core(core)
+
+
+# Logins that are used as they are; the token service is never asked.
+NOT_RENEWED = [
+    ("valid for an hour", 3600, None, "user-list", "OK\n"),
+    ("expired without a refresh token", -60, drop_refresh_token, "user-list", FAILED_SCRIPT),
+    ("metadata request", -60, None, "SendMetadata", "}"),
+    ("argument with a comma", -60, None, "user-create", FAILED_SCRIPT),
+]
+
+
+@pytest.mark.parametrize("expires_in, setup, command, ends", [c[1:] for c in NOT_RENEWED],
+                         ids=[c[0] for c in NOT_RENEWED])
+def test_login_is_not_renewed(host, standin, expires_in, setup, command, ends):
+    host.log_in(expires_in)
+    if setup is not None:
+        setup(host)
+    with open(host.core_file, "rb") as f:
+        before = f.read()
+    args = {"user-list": ["corvane-eu"], "SendMetadata": [],
+            "user-create": ["corvane-eu", "admin.x", "pass,word"]}[command]
+    result = host.run(command, *args)
+    assert result.out.endswith(ends), result
+    assert "renewed" not in result.err
+    assert standin.token_requests() == []
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
