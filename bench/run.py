@@ -138,8 +138,10 @@ def main(bin_dir):
             "metadata": [("metadata", ["--warmup", "10", "--runs", "100"],
                           [("/bin/true", ["/bin/true"]),
                            ("corvane-cli", [cli, "SendMetadata"])])],
+            # The interpreter's own start-up is the floor no command can go below.
             "command": [("command", ["--warmup", "2", "--runs", "8"],
-                         [("python3", floor_command), ("corvane-cli", command)])],
+                         [("python3", floor_command), ("corvane-cli", command),
+                          (table.BARE_PYTHON, [PYTHON, "-I", "-S", "-c", "pass"])])],
             "pages": [("pages", ["--warmup", "1", "--runs", "4"],
                        [(table.SMALL_GROUP, in_home(host)),
                         (table.LARGE_GROUP, in_home(large))])],

@@ -2,10 +2,13 @@
 # Benchmarks corvane-cli against the floors it cannot beat, each pair in the
 # same run, and prints a table of ratios:
 #   SendMetadata      against /bin/true
-#   user-list         against python3 running the same imports and requests
+#   user-list         against python3 running the same imports and requests,
+#                     and against the interpreter's bare start-up
+#                     (python3 -I -S -c pass)
 #   user-list         in a group of 10,000 instances (100 pages) against the
 #                     same command in a group of 2
-#   log-get of 1 GiB  against python3 running a bare requests download loop
+#   log-get of 1 GiB  against curl from the same server, and against python3
+#                     running a bare requests download loop
 # The command and the download run against the local stand-in service.
 # Usage: bench/run.sh [build-dir]      (default build-bench)
 # BENCH_ROUNDS sets how many interleaved rounds each benchmark gets (default 5);

@@ -15,6 +15,8 @@ MIB = 1 << 20
 # Labels of the user-list runs in a small and a large resource group.
 SMALL_GROUP = "2 instances"
 LARGE_GROUP = "10,000 instances"
+# Label of the interpreter's bare start-up in the command benchmark.
+BARE_PYTHON = "python3 -I -S -c pass"
 
 
 class Runs:
@@ -102,10 +104,16 @@ def main(directory):
                      "%.2f" % (ours.cpu / floor.cpu), "<= %g" % limit, verdict(ratio <= limit)))
 
     if meta:
-        time_row("SendMetadata", "/bin/true", meta["/bin/true"], meta["corvane-cli"], 3)
+        time_row("SendMetadata", "/bin/true", meta["/bin/true"], meta["corvane-cli"], 1.3)
     if command:
         time_row("user-list", "python3 + requests", command["python3"], command["corvane-cli"],
-                 1.15)
+                 0.6)
+        if BARE_PYTHON in command:
+            # No target: how far the command is from what the design cannot remove.
+            floor, ours = command[BARE_PYTHON], command["corvane-cli"]
+            rows.append(("user-list", BARE_PYTHON, time_cell(floor), time_cell(ours),
+                         "%.2f" % (ours.median / floor.median), "%.2f" % (ours.cpu / floor.cpu),
+                         "none", ""))
     if pages:
         # No target: the row shows what a large account costs.
         small, large = pages[SMALL_GROUP], pages[LARGE_GROUP]
@@ -113,11 +121,17 @@ def main(directory):
                      time_cell(small), time_cell(large), "%.2f" % (large.median / small.median),
                      "%.2f" % (large.cpu / small.cpu), "none", ""))
     if download:
-        floor, ours = download["python3"], download["corvane-cli"]
-        ratio = floor.median / ours.median
-        rows.append(("log-get 1 GiB", "python3 + requests", rate_cell(floor, GIB),
-                     rate_cell(ours, GIB), "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu),
-                     ">= 0.85", verdict(ratio >= 0.85)))
+        ours = download["corvane-cli"]
+        # Against the server's ceiling, and never below a bare requests loop.
+        for floor_name, label, limit in (("curl", "curl to /dev/null", 0.8),
+                                         ("python3", "python3 + requests", 1.0)):
+            if floor_name not in download:
+                continue
+            floor = download[floor_name]
+            ratio = floor.median / ours.median
+            rows.append(("log-get 1 GiB", label, rate_cell(floor, GIB), rate_cell(ours, GIB),
+                         "%.2f" % ratio, "%.2f" % (ours.cpu / floor.cpu), ">= %g" % limit,
+                         verdict(ratio >= limit)))
 
     header = ("benchmark", "floor", "floor: median (min-max)", "corvane-cli: median (min-max)",
               "ratio", "CPU ratio", "target", "")
@@ -126,9 +140,6 @@ def main(directory):
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
 
     if download:
-        if "curl" in download:
-            print("\nserver ceiling (curl, 1 GiB to /dev/null): %s"
-                  % rate_cell(download["curl"], GIB))
         small, big = peak_rss(directory, "corvane-cli-256m"), peak_rss(directory, "corvane-cli-1g")
         floor_small, floor_big = (peak_rss(directory, "python3-256m"),
                                   peak_rss(directory, "python3-1g"))

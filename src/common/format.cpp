@@ -1,7 +1,5 @@
 #include "common/format.hpp"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/unicode_tables.hpp"
 #include "common/utf8.hpp"
 
 namespace common {
@@ -26,8 +25,7 @@ void AppendHex(std::string& out, const char* prefix, unsigned value, int digits)
 // shown escaped, so that a quoted text shows what it really holds.
 bool IsPrintable(char32_t cp) {
   if (cp == ' ') return true;
-  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(cp));
-  return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK)) != 0;
+  return IsGraphicRune(cp);
 }
 
 void AppendQuotedRune(std::string& out, char32_t cp, char quote) {

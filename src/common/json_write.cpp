@@ -156,10 +156,27 @@ std::string_view AsNumberLiteral(const Json& value) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+namespace {
+
+// ASCII that is written as it is.
+bool IsPlain(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+}  // namespace
+
 void AppendString(std::string& out, std::string_view s) {
   out += '"';
   size_t i = 0;
   while (i < s.size()) {
+    // Runs of plain text, nearly all of any text, are copied whole.
+    size_t end = i;
+    while (end < s.size() && IsPlain(static_cast<unsigned char>(s[end]))) ++end;
+    if (end != i) {
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {

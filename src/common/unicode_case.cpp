@@ -1,7 +1,6 @@
 #include "common/unicode_case.hpp"
 
-#include <unicode/uchar.h>
-
+#include "common/unicode_tables.hpp"
 #include "common/utf8.hpp"
 
 namespace common {
@@ -12,8 +11,7 @@ bool EqualFold(std::string_view a, std::string_view b) {
     const char32_t ca = NextCodePoint(a, i);
     const char32_t cb = NextCodePoint(b, j);
     if (ca == cb) continue;
-    if (u_foldCase(static_cast<UChar32>(ca), U_FOLD_CASE_DEFAULT) !=
-        u_foldCase(static_cast<UChar32>(cb), U_FOLD_CASE_DEFAULT)) {
+    if (SimpleFoldCase(ca) != SimpleFoldCase(cb)) {
       return false;
     }
   }
@@ -25,7 +23,7 @@ std::string ToLower(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    AppendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(NextCodePoint(text, i)))));
+    AppendUtf8(out, SimpleLowerCase(NextCodePoint(text, i)));
   }
   return out;
 }

@@ -100,8 +100,12 @@ TranslateFunc Tfunc(const std::vector<std::string>& sources) {
 }
 
 void Init() {
-  LoadAsset(kDefaultAsset);
-  SetT(Tfunc({kDefaultLocale}));
+  // The English catalogue is read at the first translation: a metadata
+  // request never translates, and reading it would be most of its work.
+  SetT([](const std::string& id, const TemplateData& data) {
+    static const TranslateFunc english = Tfunc({kDefaultLocale});
+    return english(id, data);
+  });
 }
 
 }  // namespace i18n

@@ -26,7 +26,8 @@ void SetT(TranslateFunc f);
 /// "de_DE" or "fr_FR.UTF-8") that matches a carried catalogue, else American English.
 TranslateFunc Tfunc(const std::vector<std::string>& sources);
 
-/// Start-up: loads the American English catalogue and sets T to it.
+/// Start-up: sets T to American English, whose catalogue is loaded at the
+/// first translation.
 void Init();
 
 /// Loads one carried catalogue into the process-wide store; on failure prints

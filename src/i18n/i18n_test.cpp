@@ -86,6 +86,7 @@ TEST_F(I18nTest, SourcesAreTriedInOrder) {
 }
 
 TEST_F(I18nTest, EnglishLoadsNoFurtherCatalogue) {
+  EXPECT_EQ(T("OK"), "OK");  // the first translation reads the English catalogue
   const auto before = DefaultBundle().LanguageTags();
   for (const std::string text : {"", "en_US"}) {
     EXPECT_EQ(Tfunc({text})("OK", {}), "OK");

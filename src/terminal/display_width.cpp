@@ -1,9 +1,8 @@
 #include "terminal/display_width.hpp"
 
-#include <unicode/uchar.h>
-
 #include <string>
 
+#include "common/unicode_tables.hpp"
 #include "common/utf8.hpp"
 #include "terminal/color.hpp"
 #include "terminal/console.hpp"
@@ -34,14 +33,7 @@ bool IsZeroWidth(char32_t c) {
   if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0x200B && c <= 0x200F)) return true;
   // The soft hyphen is a format character that terminals show.
   if (c == 0x00AD) return false;
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_NON_SPACING_MARK:
-    case U_ENCLOSING_MARK:
-    case U_FORMAT_CHAR:
-      return true;
-    default:
-      return false;
-  }
+  return common::IsMarkOrFormatRune(c);
 }
 
 }  // namespace
@@ -50,10 +42,7 @@ int RuneWidth(char32_t c, bool ambiguous_wide) {
   if (c == 0) return 0;
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 1;
   if (IsZeroWidth(c)) return 0;
-  if (ambiguous_wide &&
-      u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH) == U_EA_AMBIGUOUS) {
-    return 2;
-  }
+  if (ambiguous_wide && common::IsEastAsianAmbiguous(c)) return 2;
   if (InRanges(c, std::begin(kWide), std::end(kWide))) return 2;
   return 1;
 }

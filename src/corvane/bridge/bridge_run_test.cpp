@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,54 @@ TEST_P(BridgeRun, ResultAndOutput) {
 
 INSTANTIATE_TEST_SUITE_P(BridgeScripts, BridgeRun, ::testing::ValuesIn(RunCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string CodeFixture() {
+  std::ifstream in(CORVANE_CODE_FIXTURE, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Code compiled at build time runs only when it is this interpreter's; any
+// other code is passed over for the text, never run or reported.
+TEST(BridgeCarriedCode, RunWhenTheInterpretersElseTheText) {
+  const std::string code = CodeFixture();
+  ASSERT_GT(code.size(), 4u);
+  std::string other_magic = code;
+  other_magic[0] = static_cast<char>(other_magic[0] ^ 0x55);
+  const std::string unreadable = code.substr(0, 4) + "not a marshalled code object";
+  const std::string not_code = code.substr(0, 4) + std::string("i\x2a\0\0\0", 5);  // 42
+  const std::string text = "print('%s ran from its text' % __name__)\n";
+  struct Case {
+    const char* name;
+    std::string module_code;
+    std::string main_code;
+    std::string out;
+  } cases[] = {
+      {"carried code", code, code, "from_code ran from its code\n__main__ ran from its code\n"},
+      {"another interpreter's code", other_magic, other_magic,
+       "from_code ran from its text\n__main__ ran from its text\n"},
+      {"unreadable code", unreadable, unreadable,
+       "from_code ran from its text\n__main__ ran from its text\n"},
+      {"not a code object", not_code, not_code,
+       "from_code ran from its text\n__main__ ran from its text\n"},
+      {"magic number only", code.substr(0, 4), code.substr(0, 4),
+       "from_code ran from its text\n__main__ ran from its text\n"},
+      {"no code", "", "", "from_code ran from its text\n__main__ ran from its text\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    BridgeCall call;
+    call.plugin_dir = dir.Path().c_str();
+    const ChildResult r = RunInChild([&] {
+      return RunScripts(call, {{"from_code.py", "from_code", text, c.module_code}}, text,
+                        c.main_code);
+    });
+    EXPECT_EQ(r.status, kReturned) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
 
 TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
   TempDir dir;

@@ -17,7 +17,8 @@ Module ExceptionModule() {
           "        return str(self.value)\n"};
 }
 
-int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main) {
+int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main,
+               const std::string& main_code) {
   const auto module = common::SharedModule::Open(CORVANE_BRIDGE_MODULE);
   const auto entry = module.value.Symbol("RunClientScripts");
   if (module.err || entry.err) {
@@ -28,9 +29,10 @@ int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::s
   std::vector<PyFile> rows;
   for (const Module& m : modules) {
     rows.push_back({m.content.c_str(), static_cast<int32_t>(m.content.size()), m.file_name.c_str(),
-                    m.module_name.c_str()});
+                    m.module_name.c_str(), m.code.data(), static_cast<int32_t>(m.code.size())});
   }
-  const PyFile main_row{main.c_str(), static_cast<int32_t>(main.size()), "tarnix.py", ""};
+  const PyFile main_row{main.c_str(),     static_cast<int32_t>(main.size()),     "tarnix.py", "",
+                        main_code.data(), static_cast<int32_t>(main_code.size())};
   call.files.in_memory = rows;
   call.files.entry_point = {&main_row, 1};
   return kReturned + reinterpret_cast<RunClientScriptsFunc>(entry.value)(&call);

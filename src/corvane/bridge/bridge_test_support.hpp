@@ -15,6 +15,8 @@ struct Module {
   std::string file_name;
   std::string module_name;
   std::string content;
+  /// Code compiled at build time (magic number, marshalled code); may be empty.
+  std::string code = {};
 };
 
 /// The exception module as the scripts define it.
@@ -23,6 +25,7 @@ Module ExceptionModule();
 /// Loads the bridge module and runs `modules` and `main` with the texts and
 /// write-back rows of `call`; returns kReturned plus the result code. Meant
 /// to run inside RunInChild.
-int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main);
+int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main,
+               const std::string& main_code = {});
 
 }  // namespace corvane::testing

@@ -2,11 +2,14 @@
 #include "corvane/bridge/py_binary.hpp"
 
 #include <Python.h>
+#include <marshal.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/replace_file.hpp"
 #include "corvane/bridge/python_errors.hpp"
+#include "embedded/carried_code.hpp"
 #include "embedded/carried_files.hpp"
 
 namespace corvane {
@@ -14,6 +17,45 @@ namespace {
 
 PyFile Row(const common::EmbeddedFile& file, const char* module_name) {
   return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name};
+}
+
+PyFile Row(const common::EmbeddedFile& file, const common::EmbeddedFile& code,
+           const char* module_name) {
+  return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name,
+          code.c_str(), static_cast<int32_t>(code.size)};
+}
+
+constexpr int32_t kMagicLength = 4;
+
+// The code carried for `row` when it was compiled for this interpreter's
+// bytecode; null (nothing pending) when there is none or it does not fit.
+PyObject* CarriedCode(const PyFile& row) {
+  if (row.code == nullptr || row.code_length <= kMagicLength) return nullptr;
+  const long magic = PyImport_GetMagicNumber();
+  if (magic == -1) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  // The magic number is kept as the four bytes of a little-endian word.
+  unsigned char expected[kMagicLength];
+  for (int i = 0; i < kMagicLength; ++i) {
+    expected[i] = static_cast<unsigned char>((static_cast<unsigned long>(magic) >> (8 * i)) & 0xFF);
+  }
+  if (std::memcmp(row.code, expected, kMagicLength) != 0) return nullptr;
+  PyObject* code =
+      PyMarshal_ReadObjectFromString(row.code + kMagicLength, row.code_length - kMagicLength);
+  if (code == nullptr || !PyCode_Check(code)) {
+    Py_XDECREF(code);
+    PyErr_Clear();
+    return nullptr;
+  }
+  return code;
+}
+
+// The code of `row`: carried, else compiled from its text under `file_name`.
+PyObject* CodeOf(const PyFile& row, const char* file_name) {
+  if (PyObject* code = CarriedCode(row)) return code;
+  return Py_CompileStringFlags(row.content, file_name, Py_file_input, nullptr);
 }
 
 // Replaced as the configuration files are, so that a run reading the bundle
@@ -55,16 +97,18 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[6] = {
-    Row(carried::exception_py(), "exception"),
-    Row(carried::http_trace_py(), "http_trace"),
-    Row(carried::apiclient_py(), "apiclient"),
-    Row(carried::cluster_py(), "cluster"),
-    Row(carried::corvane_resource_py(), "corvane_resource"),
-    Row(carried::service_py(), "service"),
+const PyFile py_files_in_memory[7] = {
+    // First: it keeps modules no command uses from loading with requests.
+    Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
+    Row(carried::exception_py(), compiled::exception_py(), "exception"),
+    Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
+    Row(carried::apiclient_py(), compiled::apiclient_py(), "apiclient"),
+    Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
+    Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),
+    Row(carried::service_py(), compiled::service_py(), "service"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
-const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), "")};
+const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), compiled::tarnix_py(), "")};
 
 PyFileTables CarriedFiles() {
   return {py_files_in_memory, py_files_write_back, py_files_entry_point};
@@ -83,7 +127,7 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
   // A failed compile or import leaves the interpreter's own error pending
   // unprinted: the user sees only the bridge's line.
   for (const PyFile& row : files.in_memory) {
-    PyObject* code = Py_CompileStringFlags(row.content, row.file_name, Py_file_input, nullptr);
+    PyObject* code = CodeOf(row, row.file_name);
     if (code == nullptr) {
       WriteBridgeMessage(std::string("Something is wrong when compile ") + row.file_name + "\n");
       return 2;
@@ -107,8 +151,13 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
   }
   if (files.entry_point.empty()) return 0;
 
-  PyObject* result = PyRun_StringFlags(files.entry_point.front().content, Py_file_input, main_dict,
-                                       main_dict, nullptr);
+  // As PyRun_String would: a text that does not compile fails as it runs.
+  PyObject* code = CodeOf(files.entry_point.front(), "<string>");
+  PyObject* result = nullptr;
+  if (code != nullptr) {
+    result = PyEval_EvalCode(code, main_dict, main_dict);
+    Py_DECREF(code);
+  }
   if (result != nullptr) {
     Py_DECREF(result);
     return 0;

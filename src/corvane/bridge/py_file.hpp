@@ -15,6 +15,12 @@ struct PyFile {
   const char* file_name;
   /// The module name; empty for rows that are not modules.
   const char* module_name;
+  /// The text compiled at build time: the interpreter's magic number, then
+  /// the marshalled code object. Used only when the magic number is the
+  /// running interpreter's; null for rows without it.
+  const char* code = nullptr;
+  /// Number of bytes of `code`.
+  int32_t code_length = 0;
 };
 
 /// The three tables one run of the bridge works from.

@@ -26,6 +26,10 @@ LOG.addHandler(logging.NullHandler())
 AUTH_FAILED = "Can not authenticate user, please re-login using 'nb login'"
 PASSWORD_MASK = "********"
 BLOCK_SIZE = 8192
+# At most this much of a download is taken from the connection at a time (in
+# practice one TLS record, what has arrived); below the size at which the
+# allocator maps and unmaps memory for every piece.
+PIECE_SIZE = 64 << 10
 # Columns of the progress bar line at 100 %: "[", 101 bar characters, "] 100% ".
 _FULL_BAR_COLUMNS = 109
 # Below this inner width a bar says nothing: only the percentage is drawn.
@@ -297,12 +301,20 @@ class _Bar:
             self.error = e
 
     def draw(self, percent):
-        percent = min(max(percent, 0), 100)
-        if percent != self._percent:
-            self._percent = percent
-            self._line = self._line_for(percent)
-        self.write(self._line)
-        self.drawn = True
+        self.draw_all((percent,))
+
+    def draw_all(self, percents):
+        """Draws the bar once for each of `percents`, in one write."""
+        lines = []
+        for percent in percents:
+            percent = min(max(percent, 0), 100)
+            if percent != self._percent:
+                self._percent = percent
+                self._line = self._line_for(percent)
+            lines.append(self._line)
+        if lines:
+            self.write("".join(lines))
+            self.drawn = True
 
     def end_line(self):
         """Leaves the bar's line, so that what follows starts on a line of its own."""
@@ -487,12 +499,7 @@ class APIClient:
             _remove_stale_temps(local_name)
             temp_name, stream = _open_temp(local_name)
             with stream:
-                for block in response.raw.stream(BLOCK_SIZE, decode_content=False):
-                    if not block:
-                        break
-                    downloaded += len(block)
-                    bar.draw(downloaded * 100 // total if total else 100)
-                    stream.write(block)
+                downloaded = _save(_pieces(response.raw), total, bar, stream)
             if downloaded != total:
                 bar.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
                           % (downloaded, total, local_name))
@@ -519,6 +526,53 @@ class APIClient:
             # The file is complete; the user just could not be told.
             raise bar.error
         sys.exit(0)
+
+
+def _pieces(raw):
+    """The body of the urllib3 answer `raw` as it arrives, in pieces of at most PIECE_SIZE.
+
+    A read takes what has arrived rather than waiting for a full block, so that
+    nothing received is held back when the server pauses.
+    """
+    fp = getattr(raw, "_fp", None)
+    catcher = getattr(raw, "_error_catcher", None)
+    if catcher is None or not hasattr(fp, "read1"):
+        # Another urllib3: its own blocks.
+        for block in raw.stream(BLOCK_SIZE, decode_content=False):
+            if not block:
+                return
+            yield block
+        return
+    while True:
+        # The library's own error handling: time-outs and broken connections
+        # come out as they do from its reads.
+        with catcher():
+            piece = fp.read1(PIECE_SIZE)
+        if not piece:
+            return
+        yield piece
+
+
+def _save(pieces, total, bar, stream):
+    """Writes `pieces` to `stream`, drawing the bar once per BLOCK_SIZE block; returns the size.
+
+    The bar of a block is drawn when the block is complete, and the last one
+    when the answer has ended, just as if the body were read block by block.
+    """
+    downloaded = 0
+    for piece in pieces:
+        ends = _block_ends(downloaded, downloaded + len(piece))
+        downloaded += len(piece)
+        bar.draw_all(end * 100 // total if total else 100 for end in ends)
+        stream.write(piece)
+    if downloaded % BLOCK_SIZE:
+        bar.draw(downloaded * 100 // total if total else 100)
+    return downloaded
+
+
+def _block_ends(before, after):
+    """The byte counts in (before, after] at which a BLOCK_SIZE block of the download ends."""
+    return range((before // BLOCK_SIZE + 1) * BLOCK_SIZE, after + 1, BLOCK_SIZE)
 
 
 def _local_name(file_name):

@@ -190,3 +190,48 @@ def test_bar_on_a_tiny_terminal_shows_the_percentage(apiclient):
     out = io.StringIO()
     apiclient._Bar(out, 12).draw(7)
     assert out.getvalue() == "\r7% "
+
+
+def drawn_block_by_block(apiclient, size, total):
+    """The bar as reading the body in BLOCK_SIZE blocks draws it."""
+    out = io.StringIO()
+    bar_ = apiclient._Bar(out)
+    for end in range(apiclient.BLOCK_SIZE, size + apiclient.BLOCK_SIZE, apiclient.BLOCK_SIZE):
+        done = min(end, size)
+        bar_.draw(done * 100 // total if total else 100)
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("sizes, total", [
+    ([], 0),                              # an empty file
+    ([8192, 8192, 4096], 20480),          # pieces that are blocks
+    ([16384, 16384, 16384], 49152),       # pieces of two blocks
+    ([1, 8191, 8193, 3, 20000], 36388),   # pieces off the block edges
+    ([65536, 1, 65535], 131072),          # the largest pieces
+    ([5000, 6000], 40000),                # cut short: the last part of a block still drawn
+])
+def test_pieces_draw_the_bar_as_blocks_would(apiclient, sizes, total):
+    data = bytes(i % 251 for i in range(sum(sizes)))
+    pieces, start = [], 0
+    for size in sizes:
+        pieces.append(data[start:start + size])
+        start += size
+    out, stream = io.StringIO(), io.BytesIO()
+    assert apiclient._save(iter(pieces), total, apiclient._Bar(out), stream) == len(data)
+    assert stream.getvalue() == data
+    assert out.getvalue() == drawn_block_by_block(apiclient, len(data), total)
+
+
+def test_nothing_received_is_held_back_while_the_server_pauses(apiclient):
+    out, stream = io.StringIO(), io.BytesIO()
+
+    def pieces():
+        yield b"x" * 12000
+        # The server pauses here: the complete block is on the bar and every
+        # byte received is in the file.
+        assert out.getvalue() == bar(40)
+        assert stream.getvalue() == b"x" * 12000
+        yield b"x" * 8480
+
+    assert apiclient._save(pieces(), 20480, apiclient._Bar(out), stream) == 20480
+    assert out.getvalue() == bar(40) + bar(80) + "\r[" + "=" * 100 + ">] 100% "

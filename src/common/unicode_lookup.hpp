@@ -1,0 +1,31 @@
+#pragma once
+#include <algorithm>
+#include <span>
+
+namespace common {
+
+/// A run of code points, both ends included.
+struct Range {
+  char32_t first, last;
+};
+
+/// A code point and what it maps to.
+struct Pair {
+  char32_t from, to;
+};
+
+/// Whether `c` lies in one of `ranges` (sorted, disjoint).
+inline bool InRanges(std::span<const Range> ranges, char32_t c) {
+  const auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                   [](char32_t v, const Range& r) { return v < r.first; });
+  return it != ranges.begin() && c <= std::prev(it)->last;
+}
+
+/// What `c` maps to under `pairs` (sorted by `from`); itself when unlisted.
+inline char32_t Mapped(std::span<const Pair> pairs, char32_t c) {
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), c,
+                                   [](const Pair& p, char32_t v) { return p.from < v; });
+  return it != pairs.end() && it->from == c ? it->to : c;
+}
+
+}  // namespace common

@@ -1,0 +1,1 @@
+print('%s ran from its code' % __name__)
