@@ -21,19 +21,19 @@ CFConfigStore::CFConfigStore(std::shared_ptr<config::Persistor> persistor, Error
     : store_(persistor, std::move(on_error), InitialData(*persistor)) {}
 
 template <typename T>
-T CFConfigStore::get(T CFConfigData::*field) {
+T CFConfigStore::Field(T CFConfigData::*field) {
   return store_.Read([field](const CFConfigData& d) { return d.*field; });
 }
 
 template <typename T>
-void CFConfigStore::set(T CFConfigData::*field, const T& value) {
+void CFConfigStore::SetField(T CFConfigData::*field, const T& value) {
   store_.WriteFull([&](CFConfigData& d) { d.*field = value; });
 }
 
-std::string CFConfigStore::APIEndpoint() { return get(&CFConfigData::Target); }
-std::string CFConfigStore::APIVersion() { return get(&CFConfigData::APIVersion); }
+std::string CFConfigStore::APIEndpoint() { return Field(&CFConfigData::Target); }
+std::string CFConfigStore::APIVersion() { return Field(&CFConfigData::APIVersion); }
 std::string CFConfigStore::AuthenticationEndpoint() {
-  return get(&CFConfigData::AuthorizationEndpoint);
+  return Field(&CFConfigData::AuthorizationEndpoint);
 }
 
 void CFConfigStore::ClearSession() {
@@ -46,10 +46,10 @@ void CFConfigStore::ClearSession() {
 }
 
 config::OrganizationFields CFConfigStore::CurrentOrganization() {
-  return get(&CFConfigData::OrganizationFields);
+  return Field(&CFConfigData::OrganizationFields);
 }
-config::SpaceFields CFConfigStore::CurrentSpace() { return get(&CFConfigData::SpaceFields); }
-std::string CFConfigStore::DopplerEndpoint() { return get(&CFConfigData::DopplerEndpoint); }
+config::SpaceFields CFConfigStore::CurrentSpace() { return Field(&CFConfigData::SpaceFields); }
+std::string CFConfigStore::DopplerEndpoint() { return Field(&CFConfigData::DopplerEndpoint); }
 
 bool CFConfigStore::HasAPIEndpoint() {
   return store_.Read(
@@ -65,42 +65,48 @@ bool CFConfigStore::HasTargetedSpace() {
 }
 bool CFConfigStore::IsLoggedIn() { return !UAAToken().empty(); }
 
-std::string CFConfigStore::LoggregatorEndpoint() { return get(&CFConfigData::LoggregatorEndpoint); }
-std::string CFConfigStore::MinCFCLIVersion() { return get(&CFConfigData::MinCLIVersion); }
-std::string CFConfigStore::MinRecommendedCFCLIVersion() {
-  return get(&CFConfigData::MinRecommendedCLIVersion);
+std::string CFConfigStore::LoggregatorEndpoint() {
+  return Field(&CFConfigData::LoggregatorEndpoint);
 }
-std::string CFConfigStore::RoutingAPIEndpoint() { return get(&CFConfigData::RoutingAPIEndpoint); }
-std::string CFConfigStore::SSHOAuthClient() { return get(&CFConfigData::SSHOAuthClient); }
+std::string CFConfigStore::MinCFCLIVersion() { return Field(&CFConfigData::MinCLIVersion); }
+std::string CFConfigStore::MinRecommendedCFCLIVersion() {
+  return Field(&CFConfigData::MinRecommendedCLIVersion);
+}
+std::string CFConfigStore::RoutingAPIEndpoint() { return Field(&CFConfigData::RoutingAPIEndpoint); }
+std::string CFConfigStore::SSHOAuthClient() { return Field(&CFConfigData::SSHOAuthClient); }
 
-void CFConfigStore::SetAPIEndpoint(const std::string& v) { set(&CFConfigData::Target, v); }
-void CFConfigStore::SetAPIVersion(const std::string& v) { set(&CFConfigData::APIVersion, v); }
+void CFConfigStore::SetAPIEndpoint(const std::string& v) { SetField(&CFConfigData::Target, v); }
+void CFConfigStore::SetAPIVersion(const std::string& v) { SetField(&CFConfigData::APIVersion, v); }
 void CFConfigStore::SetAuthenticationEndpoint(const std::string& v) {
-  set(&CFConfigData::AuthorizationEndpoint, v);
+  SetField(&CFConfigData::AuthorizationEndpoint, v);
 }
 void CFConfigStore::SetDopplerEndpoint(const std::string& v) {
-  set(&CFConfigData::DopplerEndpoint, v);
+  SetField(&CFConfigData::DopplerEndpoint, v);
 }
 void CFConfigStore::SetLoggregatorEndpoint(const std::string& v) {
-  set(&CFConfigData::LoggregatorEndpoint, v);
+  SetField(&CFConfigData::LoggregatorEndpoint, v);
 }
 void CFConfigStore::SetMinCFCLIVersion(const std::string& v) {
-  set(&CFConfigData::MinCLIVersion, v);
+  SetField(&CFConfigData::MinCLIVersion, v);
 }
 void CFConfigStore::SetMinRecommendedCFCLIVersion(const std::string& v) {
-  set(&CFConfigData::MinRecommendedCLIVersion, v);
+  SetField(&CFConfigData::MinRecommendedCLIVersion, v);
 }
 void CFConfigStore::SetOrganization(const config::OrganizationFields& v) {
-  set(&CFConfigData::OrganizationFields, v);
+  SetField(&CFConfigData::OrganizationFields, v);
 }
 void CFConfigStore::SetRoutingAPIEndpoint(const std::string& v) {
-  set(&CFConfigData::RoutingAPIEndpoint, v);
+  SetField(&CFConfigData::RoutingAPIEndpoint, v);
 }
 void CFConfigStore::SetSSHOAuthClient(const std::string& v) {
-  set(&CFConfigData::SSHOAuthClient, v);
+  SetField(&CFConfigData::SSHOAuthClient, v);
 }
-void CFConfigStore::SetSpace(const config::SpaceFields& v) { set(&CFConfigData::SpaceFields, v); }
-void CFConfigStore::SetUAAEndpoint(const std::string& v) { set(&CFConfigData::UaaEndpoint, v); }
+void CFConfigStore::SetSpace(const config::SpaceFields& v) {
+  SetField(&CFConfigData::SpaceFields, v);
+}
+void CFConfigStore::SetUAAEndpoint(const std::string& v) {
+  SetField(&CFConfigData::UaaEndpoint, v);
+}
 void CFConfigStore::SetUAARefreshToken(const std::string& token) {
   store_.WriteRaw(&CFConfigData::RefreshToken, "RefreshToken", token);
 }
@@ -108,9 +114,9 @@ void CFConfigStore::SetUAAToken(const std::string& token) {
   store_.WriteRaw(&CFConfigData::AccessToken, "AccessToken", token);
 }
 
-std::string CFConfigStore::UAAEndpoint() { return get(&CFConfigData::UaaEndpoint); }
-std::string CFConfigStore::UAARefreshToken() { return get(&CFConfigData::RefreshToken); }
-std::string CFConfigStore::UAAToken() { return get(&CFConfigData::AccessToken); }
+std::string CFConfigStore::UAAEndpoint() { return Field(&CFConfigData::UaaEndpoint); }
+std::string CFConfigStore::UAARefreshToken() { return Field(&CFConfigData::RefreshToken); }
+std::string CFConfigStore::UAAToken() { return Field(&CFConfigData::AccessToken); }
 
 void CFConfigStore::UnsetAPI() {
   store_.WriteFull([](CFConfigData& d) {
@@ -134,13 +140,15 @@ std::string CFConfigStore::Username() {
   return store_.Read([](const CFConfigData& d) { return NewUAATokenInfo(d.AccessToken).Username; });
 }
 
-void CFConfigStore::SetSSLDisabled(bool v) { set(&CFConfigData::SSLDisabled, v); }
-void CFConfigStore::SetTrace(const std::string& v) { set(&CFConfigData::Trace, v); }
-void CFConfigStore::SetColorEnabled(const std::string& v) { set(&CFConfigData::ColorEnabled, v); }
-void CFConfigStore::SetLocale(const std::string& v) { set(&CFConfigData::Locale, v); }
-bool CFConfigStore::IsSSLDisabled() { return get(&CFConfigData::SSLDisabled); }
-std::string CFConfigStore::Trace() { return get(&CFConfigData::Trace); }
-std::string CFConfigStore::ColorEnabled() { return get(&CFConfigData::ColorEnabled); }
-std::string CFConfigStore::Locale() { return get(&CFConfigData::Locale); }
+void CFConfigStore::SetSSLDisabled(bool v) { SetField(&CFConfigData::SSLDisabled, v); }
+void CFConfigStore::SetTrace(const std::string& v) { SetField(&CFConfigData::Trace, v); }
+void CFConfigStore::SetColorEnabled(const std::string& v) {
+  SetField(&CFConfigData::ColorEnabled, v);
+}
+void CFConfigStore::SetLocale(const std::string& v) { SetField(&CFConfigData::Locale, v); }
+bool CFConfigStore::IsSSLDisabled() { return Field(&CFConfigData::SSLDisabled); }
+std::string CFConfigStore::Trace() { return Field(&CFConfigData::Trace); }
+std::string CFConfigStore::ColorEnabled() { return Field(&CFConfigData::ColorEnabled); }
+std::string CFConfigStore::Locale() { return Field(&CFConfigData::Locale); }
 
 }  // namespace config

@@ -68,9 +68,9 @@ class CFConfigStore : public CFConfig {
 
  private:
   template <typename T>
-  T get(T CFConfigData::*field);
+  T Field(T CFConfigData::*field);
   template <typename T>
-  void set(T CFConfigData::*field, const T& value);
+  void SetField(T CFConfigData::*field, const T& value);
 
   LockedStore<CFConfigData> store_;
 };

@@ -12,7 +12,7 @@ NBConfigStore::NBConfigStore(std::shared_ptr<config::Persistor> persistor, Error
     : store_(std::move(persistor), std::move(on_error), NBConfigData()) {}
 
 template <typename T>
-T NBConfigStore::get(T NBConfigData::*field) {
+T NBConfigStore::Field(T NBConfigData::*field) {
   return store_.Read([field](const NBConfigData& d) { return d.*field; });
 }
 
@@ -25,13 +25,13 @@ void NBConfigStore::FullSave(F&& change) {
 }
 
 template <typename T>
-void NBConfigStore::set(T NBConfigData::*field, const T& value) {
+void NBConfigStore::SetField(T NBConfigData::*field, const T& value) {
   FullSave([&](NBConfigData& d) { d.*field = value; });
 }
 
-std::string NBConfigStore::APIEndpoint() { return get(&NBConfigData::APIEndpoint); }
+std::string NBConfigStore::APIEndpoint() { return Field(&NBConfigData::APIEndpoint); }
 bool NBConfigStore::HasAPIEndpoint() { return !APIEndpoint().empty(); }
-std::string NBConfigStore::ConsoleEndpoint() { return get(&NBConfigData::ConsoleEndpoint); }
+std::string NBConfigStore::ConsoleEndpoint() { return Field(&NBConfigData::ConsoleEndpoint); }
 
 config::Region NBConfigStore::CurrentRegion() {
   return store_.Read([](const NBConfigData& d) {
@@ -39,9 +39,9 @@ config::Region NBConfigStore::CurrentRegion() {
   });
 }
 
-std::string NBConfigStore::IAMEndpoint() { return get(&NBConfigData::IAMEndpoint); }
-std::string NBConfigStore::IAMToken() { return get(&NBConfigData::IAMToken); }
-std::string NBConfigStore::IAMRefreshToken() { return get(&NBConfigData::IAMRefreshToken); }
+std::string NBConfigStore::IAMEndpoint() { return Field(&NBConfigData::IAMEndpoint); }
+std::string NBConfigStore::IAMToken() { return Field(&NBConfigData::IAMToken); }
+std::string NBConfigStore::IAMRefreshToken() { return Field(&NBConfigData::IAMRefreshToken); }
 bool NBConfigStore::IsLoggedIn() { return !IAMToken().empty(); }
 
 std::string NBConfigStore::UserEmail() {
@@ -55,10 +55,10 @@ std::string NBConfigStore::IMSAccountID() {
       [](const NBConfigData& d) { return NewIAMTokenInfo(d.IAMToken).Accounts.IMSAccountID; });
 }
 
-config::Account NBConfigStore::CurrentAccount() { return get(&NBConfigData::Account); }
+config::Account NBConfigStore::CurrentAccount() { return Field(&NBConfigData::Account); }
 bool NBConfigStore::HasTargetedAccount() { return !CurrentAccount().GUID.empty(); }
 config::ResourceGroup NBConfigStore::CurrentResourceGroup() {
-  return get(&NBConfigData::ResourceGroup);
+  return Field(&NBConfigData::ResourceGroup);
 }
 bool NBConfigStore::HasTargetedResourceGroup() {
   const auto group = CurrentResourceGroup();
@@ -82,21 +82,23 @@ std::pair<config::PluginRepo, bool> NBConfigStore::PluginRepo(const std::string&
   });
 }
 
-bool NBConfigStore::IsSSLDisabled() { return get(&NBConfigData::SSLDisabled); }
-std::string NBConfigStore::Locale() { return get(&NBConfigData::Locale); }
-std::string NBConfigStore::Trace() { return get(&NBConfigData::Trace); }
-std::string NBConfigStore::ColorEnabled() { return get(&NBConfigData::ColorEnabled); }
-int64_t NBConfigStore::HTTPTimeout() { return get(&NBConfigData::HTTPTimeout); }
-std::string NBConfigStore::CLIInfoEndpoint() { return get(&NBConfigData::CLIInfoEndpoint); }
+bool NBConfigStore::IsSSLDisabled() { return Field(&NBConfigData::SSLDisabled); }
+std::string NBConfigStore::Locale() { return Field(&NBConfigData::Locale); }
+std::string NBConfigStore::Trace() { return Field(&NBConfigData::Trace); }
+std::string NBConfigStore::ColorEnabled() { return Field(&NBConfigData::ColorEnabled); }
+int64_t NBConfigStore::HTTPTimeout() { return Field(&NBConfigData::HTTPTimeout); }
+std::string NBConfigStore::CLIInfoEndpoint() { return Field(&NBConfigData::CLIInfoEndpoint); }
 bool NBConfigStore::CheckCLIVersionDisabled() {
-  return get(&NBConfigData::CheckCLIVersionDisabled);
+  return Field(&NBConfigData::CheckCLIVersionDisabled);
 }
-bool NBConfigStore::UsageStatsDisabled() { return get(&NBConfigData::UsageStatsDisabled); }
-std::string NBConfigStore::SDKVersion() { return get(&NBConfigData::SDKVersion); }
+bool NBConfigStore::UsageStatsDisabled() { return Field(&NBConfigData::UsageStatsDisabled); }
+std::string NBConfigStore::SDKVersion() { return Field(&NBConfigData::SDKVersion); }
 
-void NBConfigStore::SetAPIEndpoint(const std::string& v) { set(&NBConfigData::APIEndpoint, v); }
+void NBConfigStore::SetAPIEndpoint(const std::string& v) {
+  SetField(&NBConfigData::APIEndpoint, v);
+}
 void NBConfigStore::SetConsoleEndpoint(const std::string& v) {
-  set(&NBConfigData::ConsoleEndpoint, v);
+  SetField(&NBConfigData::ConsoleEndpoint, v);
 }
 
 void NBConfigStore::SetRegion(const config::Region& region) {
@@ -107,7 +109,9 @@ void NBConfigStore::SetRegion(const config::Region& region) {
   });
 }
 
-void NBConfigStore::SetIAMEndpoint(const std::string& v) { set(&NBConfigData::IAMEndpoint, v); }
+void NBConfigStore::SetIAMEndpoint(const std::string& v) {
+  SetField(&NBConfigData::IAMEndpoint, v);
+}
 void NBConfigStore::SetIAMToken(const std::string& token) {
   store_.WriteRaw(&NBConfigData::IAMToken, "IAMToken", token);
 }
@@ -118,9 +122,9 @@ void NBConfigStore::SetIAMTokens(const std::string& token, const std::string& re
   store_.WriteRaw({{&NBConfigData::IAMToken, "IAMToken", token},
                    {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", refresh_token}});
 }
-void NBConfigStore::SetAccount(const config::Account& v) { set(&NBConfigData::Account, v); }
+void NBConfigStore::SetAccount(const config::Account& v) { SetField(&NBConfigData::Account, v); }
 void NBConfigStore::SetResourceGroup(const config::ResourceGroup& v) {
-  set(&NBConfigData::ResourceGroup, v);
+  SetField(&NBConfigData::ResourceGroup, v);
 }
 
 void NBConfigStore::SetPluginRepo(const config::PluginRepo& repo) {
@@ -142,18 +146,22 @@ void NBConfigStore::UnsetPluginRepo(const std::string& name) {
   });
 }
 
-void NBConfigStore::SetSSLDisabled(bool v) { set(&NBConfigData::SSLDisabled, v); }
-void NBConfigStore::SetHTTPTimeout(int64_t v) { set(&NBConfigData::HTTPTimeout, v); }
+void NBConfigStore::SetSSLDisabled(bool v) { SetField(&NBConfigData::SSLDisabled, v); }
+void NBConfigStore::SetHTTPTimeout(int64_t v) { SetField(&NBConfigData::HTTPTimeout, v); }
 void NBConfigStore::SetCheckCLIVersionDisabled(bool v) {
-  set(&NBConfigData::CheckCLIVersionDisabled, v);
+  SetField(&NBConfigData::CheckCLIVersionDisabled, v);
 }
 void NBConfigStore::SetCLIInfoEndpoint(const std::string& v) {
-  set(&NBConfigData::CLIInfoEndpoint, v);
+  SetField(&NBConfigData::CLIInfoEndpoint, v);
 }
-void NBConfigStore::SetUsageStatsDisabled(bool v) { set(&NBConfigData::UsageStatsDisabled, v); }
-void NBConfigStore::SetColorEnabled(const std::string& v) { set(&NBConfigData::ColorEnabled, v); }
-void NBConfigStore::SetLocale(const std::string& v) { set(&NBConfigData::Locale, v); }
-void NBConfigStore::SetTrace(const std::string& v) { set(&NBConfigData::Trace, v); }
+void NBConfigStore::SetUsageStatsDisabled(bool v) {
+  SetField(&NBConfigData::UsageStatsDisabled, v);
+}
+void NBConfigStore::SetColorEnabled(const std::string& v) {
+  SetField(&NBConfigData::ColorEnabled, v);
+}
+void NBConfigStore::SetLocale(const std::string& v) { SetField(&NBConfigData::Locale, v); }
+void NBConfigStore::SetTrace(const std::string& v) { SetField(&NBConfigData::Trace, v); }
 
 void NBConfigStore::ClearSession() {
   FullSave([](NBConfigData& d) {

@@ -87,11 +87,11 @@ class NBConfigStore {
 
  private:
   template <typename T>
-  T get(T NBConfigData::*field);
+  T Field(T NBConfigData::*field);
   template <typename F>
   void FullSave(F&& change);
   template <typename T>
-  void set(T NBConfigData::*field, const T& value);
+  void SetField(T NBConfigData::*field, const T& value);
 
   LockedStore<NBConfigData> store_;
 };
