@@ -73,7 +73,8 @@ TEST(LoginRenewal, FailureIsOneLineWithoutTheTokens) {
             "Bearer [PRIVATE DATA HIDDEN] next\n");
   // Cut at 300 bytes, never inside a character.
   const std::string line = RenewalFailure(std::string(299, 'x') + "\xc3\xa9" + "tail", "", "");
-  EXPECT_EQ(line, "The expired login could not be renewed: " + std::string(299, 'x') + "...\n");
+  EXPECT_EQ(line, std::string("The expired login could not be renewed: ") + std::string(299, 'x') +
+                      "...\n");
 }
 
 // A host context whose token service is a script of answers.

@@ -96,7 +96,7 @@ TEST(PluginConfigGetters, ConvertAsTheTableSays) {
       {"GetInt f", Of(c.GetInt("f")), {"2", ""}},
       {"GetInt neg", Of(c.GetInt("neg")), {"-2", ""}},
       {"GetString f", Of(c.GetString("f")), {"2.9", ""}},
-      {"GetString big", Of(c.GetString("big")), {"1" + std::string(300, '0'), ""}},
+      {"GetString big", Of(c.GetString("big")), {std::string("1").append(300, '0'), ""}},
       {"GetInt big", Of(c.GetInt("big")), {"0", InvalidType("big", "int", "float64")}},
       // Texts.
       {"GetBool yes", Of(c.GetBool("yes")), {"false", InvalidType("yes", "bool", "string")}},
