@@ -64,4 +64,26 @@ Result<std::string> Base64Decode(std::string_view text) {
   return {std::move(out), {}};
 }
 
+std::optional<std::string> Base64DecodeEitherAlphabet(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '=' && text.size() - end < 2) --end;
+  text = text.substr(0, end);
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 2);
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const int v = c == '-' ? 62 : c == '_' ? 63 : Sextet(c);
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
 }  // namespace common

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ std::string Base64Encode(std::string_view data);
 /// only as the padding of the last group, no white space; the URL-safe
 /// alphabet is refused. Bits past the last whole byte are not checked.
 Result<std::string> Base64Decode(std::string_view text);
+
+/// The bytes of `text` in either alphabet ("+/" or the URL-safe "-_"), the
+/// padding optional (at most two "=" at the end), as signed tokens carry
+/// their parts; nothing when it is not Base64.
+std::optional<std::string> Base64DecodeEitherAlphabet(std::string_view text);
 
 }  // namespace common

@@ -4,52 +4,17 @@
 #include <limits>
 #include <string>
 
+#include "common/base64.hpp"
 #include "common/json_fields.hpp"
 
 namespace config {
-namespace {
-
-// Either alphabet: "+/" of standard Base64 and "-_" of base64url.
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
-
-std::optional<std::string> DecodeEitherBase64(std::string_view text) {
-  // Padding is optional, but only at the end and at most two characters.
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == '=' && text.size() - end < 2) --end;
-  text = text.substr(0, end);
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    const int v = Sextet(c);
-    if (v < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::optional<int64_t> TokenExpiry(std::string_view token) {
   const auto first = token.find('.');
   if (first == std::string_view::npos) return std::nullopt;
   const auto second = token.find('.', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  const auto payload = DecodeEitherBase64(token.substr(first + 1, second - first - 1));
+  const auto payload =
+      common::Base64DecodeEitherAlphabet(token.substr(first + 1, second - first - 1));
   if (!payload) return std::nullopt;
   const auto doc = common::Parse(*payload);
   if (doc.err || !doc.value.is_object()) return std::nullopt;

@@ -10,15 +10,6 @@ namespace {
 
 constexpr size_t kReasonLimit = 300;
 
-void HideAll(std::string& text, std::string_view secret) {
-  if (secret.empty()) return;
-  size_t at = 0;
-  while ((at = text.find(secret, at)) != std::string::npos) {
-    text.replace(at, secret.size(), common::rest::kPrivateDataHidden);
-    at += sizeof(common::rest::kPrivateDataHidden) - 1;
-  }
-}
-
 // The access token without its type word, as it travels in requests.
 std::string_view Bare(std::string_view iam_token) {
   const size_t blank = iam_token.find(' ');
@@ -39,8 +30,8 @@ bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, in
 std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
                            std::string_view refresh_token) {
   std::string text(reason);
-  HideAll(text, refresh_token);
-  HideAll(text, Bare(iam_token));
+  common::rest::HideAll(text, refresh_token);
+  common::rest::HideAll(text, Bare(iam_token));
   // A server's words, on one line and free of terminal controls.
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';

@@ -9,16 +9,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "common/rest/url_values.hpp"
+#include "common/unicode_case.hpp"
+#include "common/write_all.hpp"
+
 namespace common::rest {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Values of these members are hidden at any depth of a JSON document.
 constexpr std::string_view kCredentialNames[] = {
@@ -44,27 +40,10 @@ void HideMembers(nlohmann::ordered_json& value, std::vector<std::string>& found)
   }
 }
 
-int FromHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// A form field as sent, decoded; as sent when it does not decode.
 std::string FormUnescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && FromHex(text[i + 1]) >= 0 &&
-               FromHex(text[i + 2]) >= 0) {
-      out += static_cast<char>(FromHex(text[i + 1]) * 16 + FromHex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  auto decoded = QueryUnescape(text);
+  return decoded.err ? std::string(text) : std::move(decoded.value);
 }
 
 // "a=1&b=2": each credential field's value hidden; its value, as sent and
@@ -118,7 +97,7 @@ std::shared_ptr<TraceLog>& Current() {
 }  // namespace
 
 bool IsCredentialName(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = common::ToLower(name);
   for (const std::string_view n : kCredentialNames) {
     if (lower == n) return true;
   }
@@ -126,7 +105,7 @@ bool IsCredentialName(std::string_view name) {
 }
 
 bool IsCredentialHeader(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = common::ToLower(name);
   for (const std::string_view n : kCredentialHeaders) {
     if (lower == n) return true;
   }
@@ -151,16 +130,19 @@ void TraceLog::AddSecret(std::string_view secret) {
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
+void HideAll(std::string& text, std::string_view secret) {
+  if (secret.empty()) return;
+  size_t at = 0;
+  while ((at = text.find(secret, at)) != std::string::npos) {
+    text.replace(at, secret.size(), kPrivateDataHidden);
+    at += sizeof(kPrivateDataHidden) - 1;
+  }
+}
+
 std::string TraceLog::HideSecrets(std::string_view text) const {
   std::string out(text);
   std::lock_guard<std::mutex> lock(lock_);
-  for (const std::string& secret : secrets_) {
-    size_t at = 0;
-    while ((at = out.find(secret, at)) != std::string::npos) {
-      out.replace(at, secret.size(), kPrivateDataHidden);
-      at += sizeof(kPrivateDataHidden) - 1;
-    }
-  }
+  for (const std::string& secret : secrets_) HideAll(out, secret);
   return out;
 }
 
@@ -208,19 +190,12 @@ std::string TraceLog::HideBody(std::string_view body) {
 
 void TraceLog::Write(std::string_view entry) {
   std::lock_guard<std::mutex> lock(lock_);
-  const char* data = entry.data();
-  size_t left = entry.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  // A trace that cannot be written never stops the command.
+  (void)common::WriteAll(fd_, entry);
 }
 
 common::Result<std::shared_ptr<TraceLog>> OpenTraceLog(const std::string& setting) {
-  const std::string lower = Lower(setting);
+  const std::string lower = common::ToLower(setting);
   if (lower.empty() || lower == "false") return {nullptr, {}};
   if (lower == "true") return {std::make_shared<TraceLog>(STDERR_FILENO, false), {}};
 

@@ -50,6 +50,9 @@ bool IsCredentialHeader(std::string_view name);
 /// True for JSON members and form fields whose value is a credential.
 bool IsCredentialName(std::string_view name);
 
+/// Replaces every occurrence of `secret` in `text` with kPrivateDataHidden.
+void HideAll(std::string& text, std::string_view secret);
+
 /// The log for the trace setting: none for "" or "false", standard error for
 /// "true" (both in any letter case), otherwise appending to the file at that
 /// path, created 0600. The error says why the file cannot be used: a symbolic
