@@ -72,6 +72,15 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
     return;
   }
 
+  // The banner goes out before anything the run says on standard error, and
+  // before a renewal that an interrupt may cut short. Output that cannot even
+  // take the banner would hide whatever the command did: it is not run, and
+  // no login is renewed for it.
+  if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
+    std::fprintf(env.err, "Cannot write the output: %s\n", std::strerror(errno));
+    return;
+  }
+
   // The trace covers the token request as well as the scripts' requests.
   const std::string trace_setting = context.Trace();
   const std::string script_trace = StartTrace(trace_setting, context, env.err);
@@ -85,13 +94,6 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
   // The interpreter writes to the file descriptors, past any buffer of ours.
   // C++ streams stay synchronised with stdio, so flushing stdio covers them.
-  // Output that cannot even take the banner would hide whatever the command
-  // did: it is not run.
-  if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
-    std::fprintf(env.err, "Cannot write the output: %s\n", std::strerror(errno));
-    common::rest::SetTraceLog(nullptr);
-    return;
-  }
   std::fflush(nullptr);
 
   int code;

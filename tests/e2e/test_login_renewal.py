@@ -3,7 +3,11 @@ command runs and saved; a renewal that fails leaves the login as it was and
 the command goes on to ask for a new login; a valid login is never renewed."""
 
 import os
+import signal
+import socket
 import stat
+import subprocess
+import time
 from urllib.parse import parse_qs
 
 import pytest
@@ -87,6 +91,55 @@ def test_failed_renewal_keeps_the_login_and_runs_the_command(host, standin, setu
         assert f.read() == before
     for secret in (old_token.split(" ")[1], old_refresh):
         assert secret not in result.out + result.err
+
+
+def test_banner_comes_before_the_renewal_and_survives_an_interrupt(host, standin):
+    """The banner is out before the token request: on a shared stream it
+    precedes the renewal line, and an interrupt during a stalled renewal
+    leaves it shown and the login untouched."""
+    host.log_in(-60)
+    host.write_core(dict(host.read_core(), IAMEndpoint="http://127.0.0.1:%d" % closed_port()))
+    with open(host.core_file, "rb") as f:
+        before = f.read()
+    shared = subprocess.run([host.cli, "user-list", "corvane-eu"], env=host.env(), cwd=host.work,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    lines = shared.stdout.decode().split("\n")
+    assert lines[0] + "\n" == BANNER
+    assert lines[1].startswith("The expired login could not be renewed: "), lines
+
+    with socket.socket() as stalled:
+        stalled.bind(("127.0.0.1", 0))
+        stalled.listen(1)
+        host.write_core(dict(host.read_core(),
+                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
+        with open(host.core_file, "rb") as f:
+            before = f.read()
+        proc = subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(),
+                                cwd=host.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        connection, _ = stalled.accept()
+        with connection:
+            time.sleep(0.3)
+            proc.send_signal(signal.SIGINT)
+            out, err = proc.communicate(timeout=30)
+    assert (proc.returncode, out.decode(), err.decode()) == (130, BANNER, "Interrupted.\n")
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
+    assert os.listdir(os.path.dirname(host.core_file)).count("config.json") == 1
+    assert not [n for n in os.listdir(os.path.dirname(host.core_file)) if ".tmp" in n]
+
+
+def test_output_that_cannot_be_written_renews_nothing(host, standin):
+    host.log_in(-60)
+    with open(host.core_file, "rb") as f:
+        before = f.read()
+    with open("/dev/full", "w") as full:
+        proc = subprocess.run([host.cli, "user-list", "corvane-eu"], env=host.env(),
+                              cwd=host.work, stdout=full, stderr=subprocess.PIPE, timeout=120)
+    assert (proc.returncode, proc.stderr.decode()) == (
+        1, "Cannot write the output: No space left on device\n")
+    assert standin.token_requests() == []
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
 
 
 def drop_refresh_token(host):
