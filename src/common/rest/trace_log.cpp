@@ -146,12 +146,11 @@ void HideAll(std::string& text, std::string_view secret) {
 }
 
 std::string TraceLog::HideSecrets(std::string_view text) const {
-  std::string out(text);
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (const SecretForms& secret : secrets_) out = secret.HideIn(out, kPrivateDataHidden);
-  }
-  return HideUserInformation(out, kPrivateDataHidden);
+  // User information first: a password hidden inside it would leave the user name.
+  std::string out = HideUserInformation(text, kPrivateDataHidden);
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const SecretForms& secret : secrets_) out = secret.HideIn(out, kPrivateDataHidden);
+  return out;
 }
 
 std::string TraceLog::HideHeaderValue(std::string_view name, std::string_view value) {

@@ -228,8 +228,10 @@ TEST(TraceLogHiding, TheRulesAreTheDataFiles) {
     std::vector<std::string> generated(list.generated.begin(), list.generated.end());
     EXPECT_EQ(rules[list.key].get<std::vector<std::string>>(), generated) << list.key;
   }
-  for (const auto& name : rules["credential_names"]) EXPECT_TRUE(IsCredentialName(name));
-  for (const auto& name : rules["credential_headers"]) EXPECT_TRUE(IsCredentialHeader(name));
+  for (const auto& name : rules["credential_names"])
+    EXPECT_TRUE(IsCredentialName(name.get<std::string>()));
+  for (const auto& name : rules["credential_headers"])
+    EXPECT_TRUE(IsCredentialHeader(name.get<std::string>()));
 }
 
 TEST(TraceLogHiding, ASecretIsHiddenInEveryForm) {

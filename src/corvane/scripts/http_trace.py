@@ -113,10 +113,12 @@ class Trace:
 
     def hide(self, text):
         """`text` with every known secret, in any form, and URL user information hidden."""
+        # User information first: a password hidden inside it would leave the user name.
+        text = hide_userinfo(text)
         for _, patterns in self._secrets:
             for pattern in patterns:
                 text = pattern.sub(lambda m: HIDDEN, text)
-        return hide_userinfo(text)
+        return text
 
     def _add_credential_header(self, value):
         """Hides the value of a credential header field, and what it carries, elsewhere."""

@@ -110,7 +110,8 @@ def test_a_body_that_cannot_be_read_whole_is_hidden(body, shown):
 
 
 def test_user_information_is_hidden_in_any_text():
-    trace = http_trace.Trace(None)
+    # Also when the password is known as a secret of its own.
+    trace = http_trace.Trace(None, ("S3cretPW",))
     assert trace.hide('Post "http://client:S3cretPW@host:1/identity/token": refused') == \
         'Post "http://%s@host:1/identity/token": refused' % HIDDEN
 
