@@ -197,14 +197,14 @@ def test_password_repeated_escaped_by_the_cluster_endpoint(host, standin, tmp_pa
     password = 'Pw"back\\sl\tash-4711'
     standin.override(path="/api/v1/%s/clusters/cluster-eu-1/users" % standin.info["account"],
                      method="POST", status=400, headers={"Content-Type": "text/plain"},
-                     body="weak: " + json.dumps({"password": password}))
+                     body="too weak: " + json.dumps(password))
     path = str(tmp_path / "trace.log")
     result = host.run("user-create", "corvane-eu", "admin.carol", password,
                       env={"NIMBRA_TRACE": path})
     assert "400" in result.out + result.err, result
     with open(path) as f:
         trace = f.read()
-    assert "weak: {" in trace, trace
+    assert "too weak: \"%s\"\n" % HIDDEN in trace, trace
     for secret in (password, json.dumps(password)[1:-1]):
         assert secret not in trace, trace
 
