@@ -9,10 +9,9 @@ import sys
 
 import pytest
 
-from conftest import GENERATED_SCRIPTS, SOURCE_DIR
+from conftest import SOURCE_DIR
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, GENERATED_SCRIPTS)
 
 import http_trace  # noqa: E402
 from conftest import closed_port  # noqa: E402
