@@ -36,8 +36,7 @@ bool AnyHoldsAComma(const std::vector<std::string>& args) {
 std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
   const auto log = common::rest::OpenTraceLog(setting);
   if (log.err) {
-    std::fprintf(err, "Cannot write the trace to %s: %s; the command runs without it.\n",
-                 setting.c_str(), log.err.Message().c_str());
+    std::fputs(common::rest::CannotWriteTrace(setting, log.err.Message()).c_str(), err);
     std::fflush(err);
     return "";
   }
@@ -83,7 +82,7 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
 
   // The trace covers the token request as well as the scripts' requests.
   const std::string trace_setting = context.Trace();
-  const std::string script_trace = StartTrace(trace_setting, context, env.err);
+  std::string script_trace = StartTrace(trace_setting, context, env.err);
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token =
@@ -91,6 +90,8 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);
+  // A trace file the renewal could not write has been reported once already.
+  if (const auto log = common::rest::CurrentTraceLog(); log && log->Failed()) script_trace = "";
 
   // The interpreter writes to the file descriptors, past any buffer of ours.
   // C++ streams stay synchronised with stdio, so flushing stdio covers them.

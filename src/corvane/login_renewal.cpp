@@ -29,7 +29,9 @@ bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, in
 
 std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
                            std::string_view refresh_token) {
-  std::string text(reason);
+  // The tokens in any form a server may repeat them in, and the user
+  // information of an endpoint that a transport's words quote.
+  std::string text = common::rest::HideUserInformation(reason, common::rest::kPrivateDataHidden);
   common::rest::HideAll(text, refresh_token);
   common::rest::HideAll(text, Bare(iam_token));
   // A server's words, on one line and free of terminal controls.

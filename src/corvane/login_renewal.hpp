@@ -19,7 +19,8 @@ inline constexpr int64_t kRenewalMarginSeconds = 60;
 bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, int64_t now);
 
 /// The one line that says a renewal failed: `reason` on one line, with the
-/// stored tokens hidden, at most 300 bytes of it.
+/// stored tokens (in any form) and the user information of URLs hidden, at
+/// most 300 bytes of it.
 std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
                            std::string_view refresh_token);
 

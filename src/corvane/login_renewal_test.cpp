@@ -71,6 +71,18 @@ TEST(LoginRenewal, FailureIsOneLineWithoutTheTokens) {
                            "r-secret"),
             "The expired login could not be renewed: Invalid token: [PRIVATE DATA HIDDEN] of "
             "Bearer [PRIVATE DATA HIDDEN] next\n");
+  // The refresh token in the forms an answer may repeat it in, and the
+  // user information of the endpoint a transport quotes.
+  const char* refresh = "abc+def/ghi=jkl~secret";
+  for (const char* reason :
+       {"refresh_token=abc%2Bdef%2Fghi%3Djkl~secret", R"({"t":"abc+def\/ghi=jkl~secret"})",
+        "YWJjK2RlZi9naGk9amtsfnNlY3JldA==", R"(Post "http://client:S3cretPW@host/x": refused)"}) {
+    const std::string line = RenewalFailure(reason, "Bearer a-secret", refresh);
+    for (const char* shown : {"abc", "YWJj", "S3cretPW"}) {
+      EXPECT_EQ(line.find(shown), std::string::npos) << line;
+    }
+    EXPECT_NE(line.find("[PRIVATE DATA HIDDEN]"), std::string::npos) << line;
+  }
   // Cut at 300 bytes, never inside a character.
   const std::string line = RenewalFailure(std::string(299, 'x') + "\xc3\xa9" + "tail", "", "");
   EXPECT_EQ(line, std::string("The expired login could not be renewed: ") + std::string(299, 'x') +

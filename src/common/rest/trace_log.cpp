@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <span>
 
+#include "common/base64.hpp"
+#include "common/json_fields.hpp"
+#include "common/json_write.hpp"
 #include "common/rest/url_values.hpp"
 #include "common/unicode_case.hpp"
 #include "common/write_all.hpp"
@@ -16,14 +20,26 @@
 namespace common::rest {
 namespace {
 
-// Values of these members are hidden at any depth of a JSON document.
-constexpr std::string_view kCredentialNames[] = {
-    "password",          "passcode",      "apikey",           "access_token",
-    "refresh_token",     "uaa_token",     "iam_token",        "connect_to_iam_token",
-    "uaa_refresh_token", "client_secret", "uaa_client_secret"};
+bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
+  const std::string lower = common::ToLower(name);
+  for (const std::string_view n : names) {
+    if (lower == n) return true;
+  }
+  return false;
+}
 
-constexpr std::string_view kCredentialHeaders[] = {"authorization", "proxy-authorization",
-                                                   "x-auth-token", "cookie", "set-cookie"};
+bool NamesACredential(std::string_view text) {
+  const std::string lower = common::ToLower(text);
+  for (const std::string_view name : hiding::kCredentialNames) {
+    if (lower.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool StartsLikeJSON(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
 
 void HideMembers(nlohmann::ordered_json& value, std::vector<std::string>& found) {
   if (value.is_object()) {
@@ -96,54 +112,70 @@ std::shared_ptr<TraceLog>& Current() {
 
 }  // namespace
 
-bool IsCredentialName(std::string_view name) {
-  const std::string lower = common::ToLower(name);
-  for (const std::string_view n : kCredentialNames) {
-    if (lower == n) return true;
-  }
-  return false;
+bool IsCredentialName(std::string_view name) { return IsOneOf(name, hiding::kCredentialNames); }
+
+bool IsCredentialHeader(std::string_view name) { return IsOneOf(name, hiding::kCredentialHeaders); }
+
+std::string CannotWriteTrace(std::string_view path, std::string_view reason) {
+  return "Cannot write the trace to " + std::string(path) + ": " + std::string(reason) +
+         "; the command runs without it.\n";
 }
 
-bool IsCredentialHeader(std::string_view name) {
-  const std::string lower = common::ToLower(name);
-  for (const std::string_view n : kCredentialHeaders) {
-    if (lower == n) return true;
-  }
-  return false;
-}
-
-TraceLog::TraceLog(int fd, bool owned) : fd_(fd), owned_(owned) {}
+TraceLog::TraceLog(int fd, bool owned, std::string path)
+    : fd_(fd), owned_(owned), path_(std::move(path)) {}
 
 TraceLog::~TraceLog() {
   if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
 void TraceLog::AddSecret(std::string_view secret) {
-  if (secret.size() < 4) return;
+  if (CharacterCount(secret) < hiding::kFreeTextMinCharacters) return;
   std::lock_guard<std::mutex> lock(lock_);
-  for (const std::string& known : secrets_) {
-    if (known == secret) return;
+  for (const SecretForms& known : secrets_) {
+    if (known.Secret() == secret) return;
   }
   secrets_.emplace_back(secret);
-  // Longest first, so that a secret containing another is hidden whole.
-  std::sort(secrets_.begin(), secrets_.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::stable_sort(secrets_.begin(), secrets_.end(), [](const auto& a, const auto& b) {
+    return a.Secret().size() > b.Secret().size();
+  });
 }
 
 void HideAll(std::string& text, std::string_view secret) {
   if (secret.empty()) return;
-  size_t at = 0;
-  while ((at = text.find(secret, at)) != std::string::npos) {
-    text.replace(at, secret.size(), kPrivateDataHidden);
-    at += sizeof(kPrivateDataHidden) - 1;
-  }
+  text = SecretForms(secret).HideIn(text, kPrivateDataHidden);
 }
 
 std::string TraceLog::HideSecrets(std::string_view text) const {
-  std::string out(text);
+  // User information first: a password hidden inside it would leave the user name.
+  std::string out = HideUserInformation(text, kPrivateDataHidden);
   std::lock_guard<std::mutex> lock(lock_);
-  for (const std::string& secret : secrets_) HideAll(out, secret);
+  for (const SecretForms& secret : secrets_) out = secret.HideIn(out, kPrivateDataHidden);
   return out;
+}
+
+std::string TraceLog::HideHeaderValue(std::string_view name, std::string_view value) {
+  if (IsCredentialHeader(name)) {
+    // What the field carries may be repeated elsewhere: a token, or the
+    // client's own secret inside Basic credentials.
+    AddSecret(value);
+    const size_t blank = value.find(' ');
+    if (blank != std::string_view::npos) {
+      const std::string_view credentials = value.substr(blank + 1);
+      AddSecret(credentials);
+      if (common::EqualFold(value.substr(0, blank), "basic")) {
+        const auto decoded = common::Base64Decode(credentials);
+        if (!decoded.err) {
+          AddSecret(decoded.value);
+          const size_t colon = decoded.value.find(':');
+          if (colon != std::string::npos) AddSecret(decoded.value.substr(colon + 1));
+        }
+      }
+    }
+    return kPrivateDataHidden;
+  }
+  // A common secret must not turn a date into a hint.
+  if (IsOneOf(name, hiding::kDateHeaders)) return std::string(value);
+  return HideSecrets(value);
 }
 
 std::string TraceLog::HideURL(std::string_view url) {
@@ -156,6 +188,14 @@ std::string TraceLog::HideURL(std::string_view url) {
     const size_t at =
         out.rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end);
     if (at != std::string::npos && at >= begin) {
+      // The password may be repeated elsewhere, as written or decoded.
+      const std::string user_information = out.substr(begin, at - begin);
+      const size_t colon = user_information.find(':');
+      if (colon != std::string::npos) {
+        const std::string password = user_information.substr(colon + 1);
+        AddSecret(password);
+        AddSecret(FormUnescape(password));
+      }
       out.replace(begin, at - begin, kPrivateDataHidden);
     }
   }
@@ -175,12 +215,17 @@ std::string TraceLog::HideURL(std::string_view url) {
 std::string TraceLog::HideBody(std::string_view body) {
   std::vector<std::string> found;
   std::string out;
-  auto doc = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (!doc.is_discarded() && (doc.is_object() || doc.is_array())) {
-    HideMembers(doc, found);
-    out = doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The reader the tokens are taken with: whatever it takes, it is hidden from.
+  auto doc = common::Parse(body);
+  if (!doc.err && (doc.value.is_object() || doc.value.is_array())) {
+    HideMembers(doc.value, found);
+    out = common::ToString(doc.value);
   } else if (LooksLikeForm(body)) {
     out = HideFormFields(body, found);
+  } else if (StartsLikeJSON(body) || NamesACredential(body)) {
+    // A document that cannot be read whole may hold credentials where
+    // nothing can find them.
+    return kPrivateDataHidden;
   } else {
     out = std::string(body);
   }
@@ -190,8 +235,19 @@ std::string TraceLog::HideBody(std::string_view body) {
 
 void TraceLog::Write(std::string_view entry) {
   std::lock_guard<std::mutex> lock(lock_);
+  if (failed_) return;
   // A trace that cannot be written never stops the command.
-  (void)common::WriteAll(fd_, entry);
+  if (common::WriteAll(fd_, entry)) return;
+  const int err = errno;
+  failed_ = true;
+  // On standard error there is nowhere to say so.
+  if (!owned_) return;
+  (void)common::WriteAll(STDERR_FILENO, CannotWriteTrace(path_, Reason(err)));
+}
+
+bool TraceLog::Failed() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return failed_;
 }
 
 common::Result<std::shared_ptr<TraceLog>> OpenTraceLog(const std::string& setting) {
@@ -221,7 +277,7 @@ common::Result<std::shared_ptr<TraceLog>> OpenTraceLog(const std::string& settin
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return {std::make_shared<TraceLog>(fd, true), {}};
+  return {std::make_shared<TraceLog>(fd, true, setting), {}};
 }
 
 void SetTraceLog(std::shared_ptr<TraceLog> log) {

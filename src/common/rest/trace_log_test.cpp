@@ -1,5 +1,6 @@
 #include "common/rest/trace_log.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/json_fields.hpp"
 #include "common/rest/tracing_http_client.hpp"
+#include "common/testing/captured_output.hpp"
 #include "common/testing/files.hpp"
 #include "common/testing/temp_dir.hpp"
 
@@ -80,10 +83,11 @@ TEST(TraceLogHiding, CredentialsAreHiddenWhereverTheyStand) {
     std::string want;
   } cases[] = {
       {"JSON members at any depth",
-       log.HideBody(R"({"user":{"name":"u","Password":"pw-1"},"list":[{"apikey":"k1"}],"n":1})"),
+       log.HideBody(
+           R"({"user":{"name":"u","Password":"pw-secret-1"},"list":[{"apikey":"k1"}],"n":1})"),
        R"({"user":{"name":"u","Password":"[PRIVATE DATA HIDDEN]"},)"
        R"("list":[{"apikey":"[PRIVATE DATA HIDDEN]"}],"n":1})"},
-      {"form fields", log.HideBody("grant_type=refresh_token&refresh_token=r%2Btok&scope="),
+      {"form fields", log.HideBody("grant_type=refresh_token&refresh_token=r%2Btok-long&scope="),
        "grant_type=refresh_token&refresh_token=[PRIVATE DATA HIDDEN]&scope="},
       {"a known secret in text", log.HideBody("echo: stored-access-token abc"),
        "echo: [PRIVATE DATA HIDDEN] abc"},
@@ -92,7 +96,8 @@ TEST(TraceLogHiding, CredentialsAreHiddenWhereverTheyStand) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown, c.want) << c.name;
   // Values met as credentials are hidden later wherever they appear.
-  EXPECT_EQ(log.HideSecrets("r+tok and pw-1"), "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(log.HideSecrets("r+tok-long and pw-secret-1"),
+            "[PRIVATE DATA HIDDEN] and [PRIVATE DATA HIDDEN]");
   EXPECT_TRUE(IsCredentialHeader("x-auth-token"));
   EXPECT_TRUE(IsCredentialHeader("Set-Cookie"));
   EXPECT_FALSE(IsCredentialHeader("Content-Type"));
@@ -106,6 +111,8 @@ class CannedTransport : public HTTPClient {
   common::Result<std::unique_ptr<HTTPResponse>> Send(const HTTPRequest& req) override {
     sent = req;
     if (status_ == 0) return {nullptr, common::Error("connection refused")};
+    // A transport's words quote the URL.
+    if (status_ < 0) return {nullptr, common::Error("Get \"" + req.URL + "\": refused")};
     auto resp = std::make_unique<HTTPResponse>();
     resp->StatusCode = status_;
     resp->header = header_;
@@ -183,12 +190,121 @@ TEST(TracingHTTPClient, FileDataAndFailuresAreTracedWithoutTheirBytes) {
 
   TracingHTTPClient refused(std::make_shared<CannedTransport>(0, Header(), ""), log.value);
   EXPECT_EQ(refused.Send(req).err.Message(), "connection refused");
+  req.URL = "http://client:S3cretPW@127.0.0.1:1/file";
+  TracingHTTPClient unreachable(std::make_shared<CannedTransport>(-1, Header(), ""), log.value);
+  EXPECT_FALSE(unreachable.Send(req).err.Ok());
 
   const std::string trace = ReadFile(path);
   EXPECT_NE(trace.find("GET http://127.0.0.1:1/file\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("[file data of 11 bytes not shown]"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("file-bytes!"), std::string::npos) << trace;
   EXPECT_NE(trace.find("No answer: connection refused\n"), std::string::npos) << trace;
+  EXPECT_NE(
+      trace.find(R"(No answer: Get "http://[PRIVATE DATA HIDDEN]@127.0.0.1:1/file": refused)"),
+      std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("S3cretPW"), std::string::npos) << trace;
+}
+
+// The hiding rules and the cases both sides of the program must hide alike.
+common::Json DataFile(const char* path) {
+  const auto doc = common::Parse(ReadFile(path));
+  EXPECT_FALSE(doc.err) << path << ": " << doc.err.Message();
+  return doc.value;
+}
+
+TEST(TraceLogHiding, TheRulesAreTheDataFiles) {
+  const common::Json rules = DataFile(CORVANE_HIDING_RULES);
+  EXPECT_EQ(rules["hidden"], kPrivateDataHidden);
+  EXPECT_EQ(rules["free_text_min_characters"], hiding::kFreeTextMinCharacters);
+  const struct {
+    const char* key;
+    std::span<const std::string_view> generated;
+  } lists[] = {{"credential_names", hiding::kCredentialNames},
+               {"credential_headers", hiding::kCredentialHeaders},
+               {"date_headers", hiding::kDateHeaders},
+               {"forms", hiding::kForms}};
+  for (const auto& list : lists) {
+    std::vector<std::string> generated(list.generated.begin(), list.generated.end());
+    EXPECT_EQ(rules[list.key].get<std::vector<std::string>>(), generated) << list.key;
+  }
+  for (const auto& name : rules["credential_names"])
+    EXPECT_TRUE(IsCredentialName(name.get<std::string>()));
+  for (const auto& name : rules["credential_headers"])
+    EXPECT_TRUE(IsCredentialHeader(name.get<std::string>()));
+}
+
+TEST(TraceLogHiding, ASecretIsHiddenInEveryForm) {
+  for (const auto& c : DataFile(CORVANE_HIDING_CASES)["cases"]) {
+    TraceLog log(-1, false);
+    log.AddSecret(c["secret"].get<std::string>());
+    std::string want = c["shown"];
+    for (size_t at = want.find('H'); at != std::string::npos; at = want.find('H', at + 1)) {
+      want.replace(at, 1, kPrivateDataHidden);
+    }
+    EXPECT_EQ(log.HideSecrets(c["text"].get<std::string>()), want) << c["name"];
+  }
+}
+
+TEST(TraceLogHiding, WhatIsHiddenWhereItStands) {
+  TraceLog log(-1, false);
+  // "client:client-secret-9"
+  EXPECT_EQ(log.HideHeaderValue("Authorization", "Basic Y2xpZW50OmNsaWVudC1zZWNyZXQtOQ=="),
+            kPrivateDataHidden);
+  EXPECT_EQ(log.HideBody(R"({"user":"u","password":"Dec 2026"})"),
+            R"({"user":"u","password":"[PRIVATE DATA HIDDEN]"})");
+  log.AddSecret("Dec 2026");
+  EXPECT_EQ(log.HideHeaderValue("Date", "Tue, 15 Dec 2026 15:58:35 GMT"),
+            "Tue, 15 Dec 2026 15:58:35 GMT");
+  EXPECT_EQ(log.HideHeaderValue("X-Note", "until Dec 2026"), "until [PRIVATE DATA HIDDEN]");
+  // What the Basic credentials carried, and a URL's password, are hidden when repeated.
+  EXPECT_EQ(log.HideURL("http://client:S3cretPW%21@host/identity/token"),
+            "http://[PRIVATE DATA HIDDEN]@host/identity/token");
+  EXPECT_EQ(log.HideSecrets("client-secret-9 S3cretPW! S3cretPW%21"),
+            "[PRIVATE DATA HIDDEN] [PRIVATE DATA HIDDEN] [PRIVATE DATA HIDDEN]");
+  EXPECT_EQ(log.HideSecrets(R"(Post "http://client:pw@host:1/identity/token": refused)"),
+            R"(Post "http://[PRIVATE DATA HIDDEN]@host:1/identity/token": refused)");
+}
+
+TEST(TraceLogHiding, TokensOfAnAnswerOnlyTheTokenReaderTakesAreHidden) {
+  const std::string both_hidden =
+      R"({"access_token":"[PRIVATE DATA HIDDEN]","refresh_token":"[PRIVATE DATA HIDDEN]"})";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {"lone surrogate escape",
+       R"({"access_token":"fresh-\ud800-access","refresh_token":"fresh-refresh-1"})", both_hidden},
+      {"raw 0xFF byte",
+       "{\"access_token\":\"fresh-\xff-access\",\"refresh_token\":\"fresh-refresh-1\"}",
+       both_hidden},
+      {"cut short", R"({"access_token":"fresh-access-1","refresh_tok)", kPrivateDataHidden},
+      {"text naming a token field", "refresh_token fresh-refresh-1 is invalid", kPrivateDataHidden},
+      {"other text", "<html>down</html>", "<html>down</html>"},
+  };
+  for (const auto& c : cases) {
+    TraceLog log(-1, false);
+    EXPECT_EQ(log.HideBody(c.body), c.shown) << c.name;
+  }
+  // The tokens become secrets before the entry is written.
+  TraceLog log(-1, false);
+  log.HideBody(cases[0].body);
+  EXPECT_EQ(log.HideSecrets("fresh-refresh-1"), kPrivateDataHidden);
+}
+
+TEST(TraceLogWrite, AFileThatCannotBeWrittenSaysSoOnce) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  common::testing::WriteFile(path, "");
+  // Writes to a descriptor open only for reading fail.
+  TraceLog log(::open(path.c_str(), O_RDONLY | O_CLOEXEC), true, path);
+  common::testing::CapturedOutput err(STDERR_FILENO);
+  log.Write("one\n");
+  log.Write("two\n");
+  EXPECT_TRUE(log.Failed());
+  EXPECT_EQ(err.Text(), "Cannot write the trace to " + path +
+                            ": bad file descriptor; the command runs without it.\n");
 }
 
 }  // namespace

@@ -74,11 +74,11 @@ bool IsText(const std::string& content_type) {
   return false;
 }
 
+// Header names are never searched for secrets: a common one would hide a name.
 void AppendHeaders(std::string& entry, TraceLog& log, const Header& header) {
   for (const auto& [name, values] : header) {
     for (const std::string& value : values) {
-      entry += name + ": " +
-               (IsCredentialHeader(name) ? kPrivateDataHidden : log.HideSecrets(value)) + "\n";
+      entry += name + ": " + log.HideHeaderValue(name, value) + "\n";
     }
   }
 }
@@ -96,11 +96,14 @@ class FailedReader : public Reader {
 }  // namespace
 
 common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTPRequest& req) {
+  // The header fields first: what their credentials carry is then hidden
+  // in the URL and the body too.
+  std::string headers;
+  AppendHeaders(headers, *log_, req.header);
   std::string entry = "\nREQUEST: [" + Now() + "]\n";
   entry +=
       (req.Method.empty() ? std::string("GET") : req.Method) + " " + log_->HideURL(req.URL) + "\n";
-  AppendHeaders(entry, *log_, req.header);
-  entry += "\n";
+  entry += headers + "\n";
   if (const auto* bytes = std::get_if<std::string>(&req.Body)) {
     entry += log_->HideBody(*bytes) + "\n";
   } else if (std::holds_alternative<std::shared_ptr<Reader>>(req.Body)) {

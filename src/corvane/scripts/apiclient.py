@@ -438,9 +438,11 @@ class APIClient:
             out.write("Request exception: %s\n" % error)
         elif isinstance(error, (requests.exceptions.RequestException,
                                 urllib3.exceptions.HTTPError)):
-            out.write("Request exception: %s: %s\n" % (where, transport_cause(error)))
+            # The library's words may quote the URL.
+            out.write("Request exception: %s: %s\n"
+                      % (where, http_trace.hide_userinfo(transport_cause(error))))
         else:
-            out.write("%s\n" % error)
+            out.write("%s\n" % http_trace.hide_userinfo(str(error)))
         out.flush()
         sys.exit(1)
 

@@ -1,25 +1,24 @@
 """The trace of the commands' HTTP traffic that NIMBRA_TRACE asks for: every
 request and its answer, with every credential hidden."""
 
+import base64
 import datetime
 import errno
 import json
 import os
+import re
 import stat
 import sys
 from urllib.parse import unquote_plus
 
-HIDDEN = "[PRIVATE DATA HIDDEN]"
-# Values of these JSON members (at any depth) and form or query fields are hidden.
-CREDENTIAL_NAMES = frozenset((
-    "password", "passcode", "apikey", "access_token", "refresh_token", "uaa_token",
-    "iam_token", "connect_to_iam_token", "uaa_refresh_token", "client_secret",
-    "uaa_client_secret"))
-CREDENTIAL_HEADERS = frozenset((
-    "authorization", "proxy-authorization", "x-auth-token", "cookie", "set-cookie"))
-# Shorter texts are not hidden wherever they appear: they would hide words.
-MIN_SECRET = 4
+# Shared with the program's own trace, so that both hide alike.
+from hiding_rules import (CREDENTIAL_HEADERS, CREDENTIAL_NAMES, DATE_HEADERS,
+                          FREE_TEXT_MIN_CHARACTERS, HIDDEN)
+
 CANNOT_WRITE = "Cannot write the trace to %s: %s; the command runs without it.\n"
+_SHORT_ESCAPES = {'"': '"', "\\": "\\", "/": "/", "\b": "b", "\f": "f", "\n": "n",
+                  "\r": "r", "\t": "t"}
+_USER_INFORMATION = re.compile(r"://[^/?#\"'\s<>]*@")
 
 
 def _now():
@@ -36,28 +35,104 @@ def _text(data):
     return "[streamed body not shown]"
 
 
+def _hex(value, digits):
+    """A pattern of `value` in `digits` hex digits of either case."""
+    return "".join("[%s%s]" % (d.lower(), d) if d.isalpha() else d
+                   for d in "%0*X" % (digits, value))
+
+
+def _character(ch):
+    """A pattern of one character of a secret in every form it takes on the wire."""
+    forms = [re.escape(ch)]
+    if 0xDC80 <= ord(ch) <= 0xDCFF:
+        # A byte that was not UTF-8, as the arguments carry it.
+        return "(?:%s|%%%s)" % (forms[0], _hex(ord(ch) - 0xDC00, 2))
+    try:
+        data = ch.encode("utf-8")
+    except UnicodeEncodeError:
+        return forms[0]
+    forms.append("".join("%" + _hex(b, 2) for b in data))
+    if ch == " ":
+        forms.append(r"\+")
+    if ch in _SHORT_ESCAPES:
+        forms.append(re.escape("\\" + _SHORT_ESCAPES[ch]))
+    code = ord(ch)
+    if code < 0x10000:
+        forms.append(r"\\u" + _hex(code, 4))
+    else:
+        v = code - 0x10000
+        forms.append(r"\\u" + _hex(0xD800 + (v >> 10), 4) + r"\\u" + _hex(0xDC00 + (v & 0x3FF), 4))
+    return "(?:%s)" % "|".join(forms)
+
+
+def secret_patterns(secret):
+    """`secret` as sent, percent-encoded or JSON-escaped (character by character),
+    and its Base64 in either alphabet, padded or not, in the same forms."""
+    standard = base64.b64encode(secret.encode("utf-8", "surrogateescape")).decode()
+    url = standard.replace("+", "-").replace("/", "_")
+    texts = []
+    for text in (secret, standard, standard.rstrip("="), url, url.rstrip("=")):
+        if text and text not in texts:
+            texts.append(text)
+    return [re.compile("".join(_character(ch) for ch in text)) for text in texts]
+
+
+def hide_userinfo(text):
+    """`text` with the user information of every URL in it hidden."""
+    return _USER_INFORMATION.sub("://" + HIDDEN.replace("\\", "\\\\") + "@", text)
+
+
+def _names_a_credential(text):
+    lower = text.lower()
+    return any(name in lower for name in CREDENTIAL_NAMES)
+
+
 class Trace:
     """Where the entries go and the secrets they must not show. A trace that
     cannot be written is dropped: it never stops the command."""
 
-    def __init__(self, stream, secrets=()):
+    def __init__(self, stream, secrets=(), path=None, stderr=None):
         self._stream = stream
+        # Where a trace file that cannot be written is reported (None: not at all).
+        self._path = path
+        self._stderr = stderr
         self._secrets = []
         for secret in secrets:
             self.add_secret(secret)
 
     def add_secret(self, secret):
-        """Hides `secret` wherever it appears from now on."""
-        if not isinstance(secret, str) or len(secret) < MIN_SECRET or secret in self._secrets:
+        """Hides `secret` wherever it appears from now on. A shorter one is
+        hidden only where it stands: searched for in any text it would hide
+        words and dates, and show where it is."""
+        if not isinstance(secret, str) or len(secret) < FREE_TEXT_MIN_CHARACTERS or \
+                any(secret == known for known, _ in self._secrets):
             return
-        self._secrets.append(secret)
+        self._secrets.append((secret, secret_patterns(secret)))
         # Longest first, so that a secret that contains another is hidden whole.
-        self._secrets.sort(key=len, reverse=True)
+        self._secrets.sort(key=lambda s: len(s[0]), reverse=True)
 
     def hide(self, text):
-        for secret in self._secrets:
-            text = text.replace(secret, HIDDEN)
+        """`text` with every known secret, in any form, and URL user information hidden."""
+        # User information first: a password hidden inside it would leave the user name.
+        text = hide_userinfo(text)
+        for _, patterns in self._secrets:
+            for pattern in patterns:
+                text = pattern.sub(lambda m: HIDDEN, text)
         return text
+
+    def _add_credential_header(self, value):
+        """Hides the value of a credential header field, and what it carries, elsewhere."""
+        value = str(value)
+        self.add_secret(value)
+        scheme, _, credentials = value.partition(" ")
+        self.add_secret(credentials)
+        if scheme.lower() == "basic":
+            try:
+                user_and_secret = base64.b64decode(credentials, validate=True).decode("utf-8")
+            except ValueError:
+                return
+            self.add_secret(user_and_secret)
+            self.add_secret(user_and_secret.partition(":")[2])
 
     def _hide_fields(self, form):
         fields = []
@@ -110,18 +185,32 @@ class Trace:
             text = json.dumps(self._hide_members(document), ensure_ascii=False)
         elif "=" in text and not any(c in text for c in ' \t\r\n{"'):
             text = self._hide_fields(text)
+        elif text.lstrip()[:1] in ("{", "[") or _names_a_credential(text):
+            # A document that cannot be read whole may hold credentials
+            # where nothing can find them.
+            return HIDDEN
         return self.hide(text)
 
     def _headers(self, headers):
         lines = []
         for name, value in (headers or {}).items():
-            shown = HIDDEN if name.lower() in CREDENTIAL_HEADERS else self.hide(str(value))
+            lower = name.lower()
+            if lower in CREDENTIAL_HEADERS:
+                self._add_credential_header(value)
+                shown = HIDDEN
+            elif lower in DATE_HEADERS:
+                # A common secret must not turn a date into a hint.
+                shown = str(value)
+            else:
+                shown = self.hide(str(value))
             lines.append("%s: %s\n" % (name, shown))
         return "".join(lines)
 
     def request(self, method, url, headers, body, when=None):
+        # The header fields first: the credentials they carry are hidden in the URL too.
+        shown_headers = self._headers(headers)
         entry = "\nREQUEST: [%s]\n%s %s\n%s\n" % (when or _now(), method, self.hide_url(url),
-                                                 self._headers(headers))
+                                                 shown_headers)
         if body is not None:
             entry += self.hide_body(body) + "\n"
         self.write(entry)
@@ -154,8 +243,21 @@ class Trace:
         try:
             self._stream.write(entry)
             self._stream.flush()
-        except (OSError, ValueError):
+        except (OSError, ValueError) as e:
             self._stream = None
+            self._cannot_write(e)
+
+    def _cannot_write(self, error):
+        """Says once that the trace file cannot be written; a trace on standard
+        error that fails has nowhere to say so."""
+        if self._path is None or self._stderr is None:
+            return
+        reason = getattr(error, "strerror", None) or str(error)
+        try:
+            self._stderr.write(CANNOT_WRITE % (self._path, reason[:1].lower() + reason[1:]))
+            self._stderr.flush()
+        except (OSError, ValueError):
+            pass
 
 
 _current = None
@@ -202,9 +304,11 @@ def start(setting, secrets=(), stderr=None):
     _current = None
     if not setting or setting.lower() == "false":
         return None
+    path = None
     if setting.lower() == "true":
         stream = stderr
     else:
+        path = setting
         try:
             stream = _open_file(setting)
         except OSError as e:
@@ -212,7 +316,7 @@ def start(setting, secrets=(), stderr=None):
             stderr.write(CANNOT_WRITE % (setting, reason[:1].lower() + reason[1:]))
             stderr.flush()
             return None
-    _current = Trace(stream, secrets)
+    _current = Trace(stream, secrets, path, stderr)
     return _current
 
 

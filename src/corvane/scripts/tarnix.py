@@ -425,7 +425,8 @@ class ClientShell:
             raise CorvaneException(
                 "Cannot reach the resource controller at %s: %s\n"
                 "Check \"resource_endpoint\" in %s and the network connection."
-                % (endpoint, transport_cause(e), self.config_file_name)) from None
+                % (endpoint, http_trace.hide_userinfo(transport_cause(e)),
+                   self.config_file_name)) from None
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
         if response.status_code != 200:

@@ -17,6 +17,10 @@ BRIDGE_MODULE = os.environ.get("CORVANE_BRIDGE_MODULE",
 BRIDGE_DRIVER = os.environ.get(
     "CORVANE_BRIDGE_DRIVER",
     os.path.join(BUILD_DIR, "src", "corvane", "scripts", "tests", "bridge_driver"))
+# Script modules the build writes (the hiding rules shared with the program).
+GENERATED_SCRIPTS = os.environ.get("CORVANE_GENERATED_SCRIPTS",
+                                   os.path.join(BUILD_DIR, "src", "common", "generated"))
+sys.path.insert(0, GENERATED_SCRIPTS)
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
 from standin_client import StandinError, closed_port, running  # noqa: E402,F401
 

@@ -2,10 +2,14 @@
 answers cut short, and a trace file that went away, each traced or dropped
 without changing what the command does."""
 
+import io
+import json
 import os
 import sys
 
 import pytest
+
+from conftest import SOURCE_DIR
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -41,7 +45,7 @@ def test_answer_cut_short_is_traced(run, standin, tmp_path):
 
 
 def test_trace_that_cannot_be_written_is_dropped(tmp_path):
-    trace = http_trace.Trace(open(os.devnull, "w"), ("secret-token",))
+    trace = http_trace.Trace(open(os.devnull, "w"), ("secret-token-1",))
     trace._stream.close()
     trace.write("entry\n")  # a closed stream stops the trace, not the command
     assert trace._stream is None
@@ -51,7 +55,78 @@ def test_trace_that_cannot_be_written_is_dropped(tmp_path):
     ("https://user:pw@host/x?a=1", "https://%s@host/x?a=1" % HIDDEN),
     ("https://host/x?apikey=k-123&b=2#f", "https://host/x?apikey=%s&b=2#f" % HIDDEN),
     ("https://host/a@b", "https://host/a@b"),
-    ("https://host/secret-token", "https://host/%s" % HIDDEN),
+    ("https://host/secret-token-1", "https://host/%s" % HIDDEN),
 ])
 def test_urls_lose_their_credentials(url, shown):
-    assert http_trace.Trace(None, ("secret-token",)).hide_url(url) == shown
+    assert http_trace.Trace(None, ("secret-token-1",)).hide_url(url) == shown
+
+
+def hiding_file(*parts):
+    with open(os.path.join(SOURCE_DIR, "src", "common", "rest", *parts), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def test_the_rules_are_the_ones_the_program_hides_by():
+    rules = hiding_file("hiding_rules.json")
+    assert http_trace.HIDDEN == rules["hidden"] == HIDDEN
+    assert http_trace.CREDENTIAL_NAMES == frozenset(rules["credential_names"])
+    assert http_trace.CREDENTIAL_HEADERS == frozenset(rules["credential_headers"])
+    assert http_trace.DATE_HEADERS == frozenset(rules["date_headers"])
+    assert http_trace.FREE_TEXT_MIN_CHARACTERS == rules["free_text_min_characters"]
+
+
+CASES = hiding_file("testing", "hiding_cases.json")["cases"]
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_a_secret_is_hidden_in_every_form(case):
+    trace = http_trace.Trace(None, (case["secret"],))
+    assert trace.hide(case["text"]) == case["shown"].replace("H", HIDDEN)
+
+
+def test_what_is_hidden_where_it_stands():
+    trace = http_trace.Trace(None)
+    headers = trace._headers({"Date": "Tue, 15 Dec 2026 15:58:35 GMT",
+                              "Authorization": "Basic Y2xpZW50OmNsaWVudC1zZWNyZXQtOQ==",
+                              "Dec 2026": "x"})
+    body = trace.hide_body(json.dumps({"user": "u", "password": "Dec 2026"}))
+    assert headers == ("Date: Tue, 15 Dec 2026 15:58:35 GMT\nAuthorization: %s\nDec 2026: x\n"
+                       % HIDDEN)
+    assert body == '{"user": "u", "password": "%s"}' % HIDDEN
+    # The client secret the header carried is hidden wherever it is repeated.
+    assert trace.hide("echo client-secret-9") == "echo " + HIDDEN
+
+
+@pytest.mark.parametrize("body, shown", [
+    ('{"access_token": "tok-\\ud800-1", "token_type": "Bearer"}',
+     '{"access_token": "%s", "token_type": "Bearer"}' % HIDDEN),
+    ('{"access_token": "cut-short', HIDDEN),
+    ("error: refresh_token abc is invalid", HIDDEN),
+    ("<html>down</html>", "<html>down</html>"),
+])
+def test_a_body_that_cannot_be_read_whole_is_hidden(body, shown):
+    assert http_trace.Trace(None).hide_body(body) == shown
+
+
+def test_user_information_is_hidden_in_any_text():
+    # Also when the password is known as a secret of its own.
+    trace = http_trace.Trace(None, ("S3cretPW",))
+    assert trace.hide('Post "http://client:S3cretPW@host:1/identity/token": refused') == \
+        'Post "http://%s@host:1/identity/token": refused' % HIDDEN
+
+
+class _Full:
+    def write(self, text):
+        raise OSError(28, "No space left on device")
+
+    def flush(self):
+        pass
+
+
+def test_a_trace_file_that_cannot_be_written_says_so_once():
+    err = io.StringIO()
+    trace = http_trace.Trace(_Full(), (), "/tmp/trace.log", err)
+    trace.write("one\n")
+    trace.write("two\n")
+    assert err.getvalue() == ("Cannot write the trace to /tmp/trace.log: no space left on "
+                              "device; the command runs without it.\n")

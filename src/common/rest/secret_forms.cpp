@@ -1,0 +1,197 @@
+#include "common/rest/secret_forms.hpp"
+
+#include <cstdint>
+
+#include "common/base64.hpp"
+#include "common/utf8.hpp"
+
+namespace common::rest {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of the `digits` hex digits at `at`, or -1.
+int64_t HexAt(std::string_view text, size_t at, size_t digits) {
+  if (at + digits > text.size()) return -1;
+  int64_t value = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    const int d = HexValue(text[at + i]);
+    if (d < 0) return -1;
+    value = value * 16 + d;
+  }
+  return value;
+}
+
+// The short JSON escape letter of `c`, or 0.
+char ShortEscape(char32_t c) {
+  switch (c) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '/':
+      return '/';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return 0;
+  }
+}
+
+std::string UrlAlphabet(std::string text) {
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+std::string Unpadded(std::string text) {
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++count) {
+    const size_t length = Utf8SequenceLength(text, i);
+    i += length == 0 ? 1 : length;
+  }
+  return count;
+}
+
+SecretForms::SecretForms(std::string_view secret) : secret_(secret) {
+  const std::string standard = Base64Encode(secret);
+  const std::string texts[] = {std::string(secret), standard, Unpadded(standard),
+                               UrlAlphabet(standard), Unpadded(UrlAlphabet(standard))};
+  for (size_t t = 0; t < std::size(texts); ++t) {
+    bool seen = false;
+    for (size_t u = 0; u < t; ++u) seen = seen || texts[u] == texts[t];
+    if (seen || texts[t].empty()) continue;
+    Pattern pattern;
+    const std::string_view text = texts[t];
+    for (size_t i = 0; i < text.size();) {
+      const size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) {
+        pattern.push_back({std::string(1, text[i]), 0, false});
+        ++i;
+        continue;
+      }
+      size_t next = i;
+      const char32_t cp = NextCodePoint(text, next);
+      pattern.push_back({std::string(text.substr(i, length)), cp, true});
+      i += length;
+    }
+    patterns_.push_back(std::move(pattern));
+  }
+}
+
+size_t SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at) {
+  const std::string_view rest = text.substr(at);
+  if (rest.substr(0, unit.bytes.size()) == unit.bytes) return unit.bytes.size();
+  if (rest.empty()) return 0;
+  if (rest[0] == '+' && unit.bytes == " ") return 1;
+  if (rest[0] == '%') {
+    size_t i = 0;
+    for (const char byte : unit.bytes) {
+      if (i >= rest.size() || rest[i] != '%' ||
+          HexAt(rest, i + 1, 2) != static_cast<unsigned char>(byte)) {
+        i = 0;
+        break;
+      }
+      i += 3;
+    }
+    if (i > 0) return i;
+  }
+  if (rest[0] == '\\' && unit.valid && rest.size() >= 2) {
+    const char letter = ShortEscape(unit.code_point);
+    if (letter != 0 && rest[1] == letter) return 2;
+    if (rest[1] != 'u') return 0;
+    if (unit.code_point < 0x10000) {
+      return HexAt(rest, 2, 4) == static_cast<int64_t>(unit.code_point) ? 6 : 0;
+    }
+    const char32_t v = unit.code_point - 0x10000;
+    const bool pair = HexAt(rest, 2, 4) == 0xD800 + static_cast<int64_t>(v >> 10) &&
+                      rest.substr(6, 2) == "\\u" &&
+                      HexAt(rest, 8, 4) == 0xDC00 + static_cast<int64_t>(v & 0x3FF);
+    return pair ? 12 : 0;
+  }
+  return 0;
+}
+
+size_t SecretForms::MatchAt(const Pattern& pattern, std::string_view text, size_t at) {
+  size_t i = at;
+  for (const Unit& unit : pattern) {
+    const size_t length = MatchUnit(unit, text, i);
+    if (length == 0) return 0;
+    i += length;
+  }
+  return i - at;
+}
+
+std::string SecretForms::HidePattern(const Pattern& pattern, std::string_view text,
+                                     std::string_view hidden) {
+  // Only these bytes can start a match.
+  const unsigned char first = static_cast<unsigned char>(pattern.front().bytes[0]);
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length =
+        (c == first || c == '%' || c == '\\' || c == '+') ? MatchAt(pattern, text, i) : 0;
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    out.append(text, copied, i - copied);
+    out.append(hidden);
+    i += length;
+    copied = i;
+  }
+  out.append(text, copied, std::string_view::npos);
+  return out;
+}
+
+std::string SecretForms::HideIn(std::string_view text, std::string_view hidden) const {
+  std::string out(text);
+  for (const Pattern& pattern : patterns_) out = HidePattern(pattern, out, hidden);
+  return out;
+}
+
+std::string HideUserInformation(std::string_view text, std::string_view hidden) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t scheme = text.find("://"); scheme != std::string_view::npos;
+       scheme = text.find("://", scheme + 3)) {
+    const size_t begin = scheme + 3;
+    size_t end = begin;
+    while (end < text.size() &&
+           std::string_view("/?#\"' \t\r\n<>").find(text[end]) == std::string_view::npos) {
+      ++end;
+    }
+    const size_t at = text.substr(begin, end - begin).rfind('@');
+    if (at == std::string_view::npos || begin < copied) continue;
+    out.append(text, copied, begin - copied);
+    out.append(hidden);
+    copied = begin + at;
+  }
+  out.append(text, copied, std::string_view::npos);
+  return out;
+}
+
+}  // namespace common::rest
