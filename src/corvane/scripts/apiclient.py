@@ -9,6 +9,7 @@ import os
 import re
 import signal
 import socket
+import stat
 import ssl
 import sys
 import threading
@@ -349,6 +350,19 @@ class _Refused(Exception):
     """An answer that cannot be saved as the file it claims to be."""
 
 
+class _CannotSave(Exception):
+    """The file system refused a write of the download (full, read-only, no permission)."""
+
+    def __init__(self, error):
+        super().__init__(error)
+        self.error = error
+
+    def reason(self):
+        """The system's words for the failure, as a clause: "no space left on device"."""
+        words = self.error.strerror or str(self.error)
+        return words[:1].lower() + words[1:]
+
+
 class APIClient:
     """Sends the requests of the cluster operations and decodes their answers."""
 
@@ -498,8 +512,13 @@ class APIClient:
             downloaded = 0
             _remove_stale_temps(local_name)
             temp_name, stream = _open_temp(local_name)
-            with stream:
+            try:
                 downloaded = _save(_pieces(response.raw), total, bar, stream)
+            except BaseException:
+                # The file goes anyway; what failed first is what is reported.
+                _close_quietly(stream)
+                raise
+            _close(stream)
             if downloaded != total:
                 bar.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
                           % (downloaded, total, local_name))
@@ -508,6 +527,10 @@ class APIClient:
             temp_name = None
         except _Refused as e:
             bar.write("Download refused: %s; nothing was saved\n" % e)
+            sys.exit(1)
+        except _CannotSave as e:
+            bar.end_line()
+            bar.write("Cannot save %s: %s\n" % (local_name, e.reason()))
             sys.exit(1)
         except Exception as e:
             http_trace.failed("GET", url, headers, None, transport_cause(e), answered)
@@ -564,7 +587,10 @@ def _save(pieces, total, bar, stream):
         ends = _block_ends(downloaded, downloaded + len(piece))
         downloaded += len(piece)
         bar.draw_all(end * 100 // total if total else 100 for end in ends)
-        stream.write(piece)
+        try:
+            stream.write(piece)
+        except OSError as e:
+            raise _CannotSave(e) from e
     if downloaded % BLOCK_SIZE:
         bar.draw(downloaded * 100 // total if total else 100)
     return downloaded
@@ -658,9 +684,14 @@ _TEMP_SUFFIX = re.compile(r"[0-9a-f]{8}\.part")
 
 
 def _remove_stale_temps(local_name):
-    """Removes temporary files of `local_name` that a killed download left behind."""
+    """Removes temporary files of `local_name` that a killed download left behind.
+
+    Only regular files of the user's own: in a shared folder without the sticky
+    bit another user's file of that name could be removed as well.
+    """
     prefix = _temp_prefix(local_name)
     limit = time.time() - STALE_TEMP_AGE
+    uid = os.geteuid()
     try:
         entries = list(os.scandir("."))
     except OSError:
@@ -669,8 +700,8 @@ def _remove_stale_temps(local_name):
         if not entry.name.startswith(prefix) or not _TEMP_SUFFIX.fullmatch(entry.name[len(prefix):]):
             continue
         try:
-            if entry.is_file(follow_symlinks=False) and \
-                    entry.stat(follow_symlinks=False).st_mtime < limit:
+            info = entry.stat(follow_symlinks=False)
+            if stat.S_ISREG(info.st_mode) and info.st_uid == uid and info.st_mtime < limit:
                 os.unlink(entry.name)
         except OSError:
             pass
@@ -687,6 +718,23 @@ def _open_temp(local_name):
             return temp_name, open(temp_name, "xb")
         except FileExistsError:
             continue
+        except OSError as e:
+            raise _CannotSave(e) from e
+
+
+def _close(stream):
+    """Closes the temporary file; the last buffered block is written only now."""
+    try:
+        stream.close()
+    except OSError as e:
+        raise _CannotSave(e) from e
+
+
+def _close_quietly(stream):
+    try:
+        stream.close()
+    except OSError:
+        pass
 
 
 def _publish(temp_name, local_name):
@@ -699,7 +747,10 @@ def _publish(temp_name, local_name):
             local_name = _free_name(local_name)
             continue
         except OSError:
-            os.rename(temp_name, local_name)
+            try:
+                os.rename(temp_name, local_name)
+            except OSError as e:
+                raise _CannotSave(e) from e
             return local_name
         os.unlink(temp_name)
         return local_name
