@@ -2,6 +2,7 @@
 
 import argparse
 import functools
+import hashlib
 import itertools
 import json
 import re
@@ -33,6 +34,9 @@ RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
 # Pages of the resource controller's answer read at most; a controller that
 # names more is taken as broken rather than followed without end.
 MAX_RESOURCE_PAGES = 1000
+# The longest next page, in bytes, that is followed; real ones are a path and a
+# short start token, and every page's URL is sent and checked in full.
+MAX_NEXT_URL = 8 << 10
 
 # Command name prefix -> (elements the command needs, what becomes of the resource name).
 REWRITES = (
@@ -205,12 +209,19 @@ def next_page_url(endpoint, next_url):
     # Anything else could carry the token to another host or scheme, and a dot
     # segment would be dropped before sending: the page requested would not be
     # the one named.
+    if isinstance(next_url, str) and len(next_url.encode("utf-8", "surrogatepass")) > MAX_NEXT_URL:
+        raise CorvaneException("%s\nThe next page it names is longer than %d bytes"
+                               % (RESOURCE_INFO_FAILED, MAX_NEXT_URL))
     path = next_url.split("?", 1)[0].split("#", 1)[0] if isinstance(next_url, str) else ""
     if not path.startswith("/") or path.startswith("//") or \
             any(unquote(s) in (".", "..") for s in path.split("/")):
         raise CorvaneException("%s\nThe next page it names is not a path on %s: %s"
                                % (RESOURCE_INFO_FAILED, endpoint, _shown(next_url)))
     return "https://%s%s" % (endpoint, next_url)
+
+
+def _digest(url):
+    return hashlib.sha256(url.encode("utf-8", "surrogatepass")).digest()
 
 
 def check_path_arguments(argv):
@@ -392,19 +403,21 @@ class ClientShell:
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             endpoint, quote(self.resource_group_id, safe=""))
         session = new_session()
+        # Digests of the URLs requested, to tell a page named twice: the URLs
+        # themselves may take 8 KiB each.
         requested = set()
         while True:
             if len(requested) == MAX_RESOURCE_PAGES:
                 raise CorvaneException("%s\nThe answer has more than %d pages"
                                        % (RESOURCE_INFO_FAILED, MAX_RESOURCE_PAGES))
-            requested.add(url)
+            requested.add(_digest(url))
             answer = self._resource_page(session, url, endpoint)
             yield answer["resources"]
             next_url = answer.get("next_url")
             if next_url is None or next_url == "":
                 return
             url = next_page_url(endpoint, next_url)
-            if url in requested:
+            if _digest(url) in requested:
                 raise CorvaneException("%s\nIt names the page %s a second time"
                                        % (RESOURCE_INFO_FAILED, _shown(next_url)))
 
