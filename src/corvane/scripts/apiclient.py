@@ -42,6 +42,11 @@ NAME_MAX = 255
 # was killed outright; the next download of the same name removes it.
 STALE_TEMP_AGE = 24 * 60 * 60
 _DECIMAL = re.compile(r"[0-9]+")
+# Characters a terminal would act on rather than show: the C0 controls but line
+# feed and tab, DEL and the C1 controls. A carriage return right before a line
+# feed moves nothing that the line feed does not, so a CR LF line end stays.
+_CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
+_NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
 # Seconds a server may stay silent, while connecting or while answering, before
 # the request is given up; without a limit a stalled server stalls the command.
 DEFAULT_TIMEOUT = 60
@@ -122,6 +127,22 @@ def new_session(verify=True):
     return session
 
 
+def escape_controls(text):
+    """`text` with its control characters, but for line feed and tab, shown as escapes.
+
+    Whatever a server sends goes through this before it is printed, so that no
+    answer can move the cursor, clear the screen or retitle the window.
+    """
+    return _CONTROLS.sub(_escaped_control, text)
+
+
+def _escaped_control(match):
+    c = match.group()
+    if c in _NAMED_CONTROLS:
+        return _NAMED_CONTROLS[c]
+    return ("\\x%02x" if c < "\x80" else "\\u%04x") % ord(c)
+
+
 def header_safe(value):
     """Whether `value` can be sent as a header value as it stands."""
     try:
@@ -170,6 +191,11 @@ _LAST_CAUSES = (
 
 def transport_cause(error):
     """The cause of a transport failure in a few words, without the library's wrapping."""
+    # The words may quote the server (a status line it sent, say).
+    return escape_controls(_cause_words(error))
+
+
+def _cause_words(error):
     causes = _causes(error)
     for kind, text in _CAUSES:
         for e in causes:
@@ -454,7 +480,7 @@ class APIClient:
                                 urllib3.exceptions.HTTPError)):
             out.write("Request exception: %s: %s\n" % (where, transport_cause(error)))
         else:
-            out.write("%s\n" % error)
+            out.write("%s\n" % escape_controls(str(error)))
         out.flush()
         sys.exit(1)
 
@@ -621,14 +647,15 @@ def _announced_length(headers):
     """The body length the answer announces, when the body can be saved as it comes."""
     encoding = headers.get("Content-Encoding", "identity").strip().lower()
     if encoding not in ("", "identity"):
-        raise _Refused('the answer is encoded as "%s", which was not asked for' % encoding)
+        raise _Refused('the answer is encoded as "%s", which was not asked for'
+                       % escape_controls(encoding))
     length = headers.get("Content-Length")
     if length is None:
         raise KeyError("Content-Length")
     if "chunked" in headers.get("Transfer-Encoding", "").lower():
         raise _Refused("the answer is sent in chunks and announces a length as well")
     if not _DECIMAL.fullmatch(length.strip()):
-        raise _Refused('the answer announces its length as "%s"' % length)
+        raise _Refused('the answer announces its length as "%s"' % escape_controls(length))
     return int(length)
 
 

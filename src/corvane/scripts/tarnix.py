@@ -12,8 +12,8 @@ from urllib.parse import quote, unquote
 import requests
 
 from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_MASK,
-                       APIClient, AnswerTooLarge, answer_text, deadline, header_safe,
-                       new_session, parse_json, transport_cause)
+                       APIClient, AnswerTooLarge, answer_text, deadline, escape_controls,
+                       header_safe, new_session, parse_json, transport_cause)
 from exception import CorvaneException
 import http_trace
 import service
@@ -79,7 +79,10 @@ _NO_SEGMENTS = ("", ".", "..")
 SECONDS_SETTINGS = (("request_timeout", DEFAULT_TIMEOUT), ("request_deadline", DEFAULT_DEADLINE))
 MAX_SECONDS = 24 * 60 * 60
 
-_LONE_SURROGATE = re.compile("[\ud800-\udfff]")
+# Characters a JSON answer may hold that cannot be printed as they are: a lone
+# surrogate, which no output stream can encode, and DEL and the C1 controls,
+# which a terminal would act on. The JSON encoder escapes the C0 controls itself.
+_UNPRINTABLE_IN_JSON = re.compile("[\ud800-\udfff\x7f-\x9f]")
 
 # Command -> (summary, usage line, own argument lines, blanks of the last line).
 USAGES = {
@@ -154,9 +157,8 @@ def usage_text(command):
 def pretty_json(value):
     """The form in which answers are shown."""
     text = json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False, separators=(", ", ": "))
-    # A JSON escape may stand for a lone surrogate, which no output stream can
-    # encode; it is shown as the escape it came as.
-    return _LONE_SURROGATE.sub(lambda m: "\\u%04x" % ord(m.group()), text)
+    # Shown as the JSON escapes they stand for, which keeps the text the same JSON.
+    return _UNPRINTABLE_IN_JSON.sub(lambda m: "\\u%04x" % ord(m.group()), text)
 
 
 class _VersionAction(argparse.Action):
@@ -321,6 +323,8 @@ class ClientShell:
     def _print_outcome(self, response, parsed, message):
         if parsed:
             message = pretty_json(parsed)
+        elif message:
+            message = escape_controls(message)
         status = response.status_code
         # A redirect is not followed, so it fails like an error even without a body.
         if not message and status < 300:
@@ -332,7 +336,7 @@ class ClientShell:
         self._err().write("%d\n" % status)
         self._err().flush()
         # An error answer without a body must still fail; its reason phrase says why.
-        raise CorvaneException(message or response.reason or "")
+        raise CorvaneException(message or escape_controls(response.reason or ""))
 
     @staticmethod
     def decode(para, codecs=("utf-8", "gb18030")):
@@ -442,8 +446,9 @@ class ClientShell:
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
         if response.status_code != 200:
+            reason = escape_controls(response.reason or "")
             raise CorvaneException("%s\nStatus : %d %s" % (
-                RESOURCE_INFO_FAILED, response.status_code, response.reason))
+                RESOURCE_INFO_FAILED, response.status_code, reason))
         try:
             answer = parse_json(answer_text(response))
             resources = answer["resources"]
@@ -477,8 +482,8 @@ class ClientShell:
             raise CorvaneException(
                 "Can not finish the operation on %s, no such service was found.\n" % name)
         if not endpoint or not isinstance(endpoint, str):
-            raise CorvaneException("Service %s has invalid region %s"
-                                   % (name, "" if region is None else region))
+            shown_region = "" if region is None else escape_controls(str(region))
+            raise CorvaneException("Service %s has invalid region %s" % (name, shown_region))
         host, port = split_endpoint(endpoint)
         return host, port, cluster_id
 
