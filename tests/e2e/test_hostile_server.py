@@ -139,6 +139,45 @@ def test_raw_cluster_answer(host, standin, hostile, raw, out, err):
     assert hostile.request_lines == ["GET %s HTTP/1.1" % show_path(standin)]
 
 
+# Terminal controls in the parts of an answer that are not its body (a window
+# title, a screen clear, DEL, a C1 control sequence introducer), as sent and as shown.
+CONTROLS = b"\x1b]0;owned\x07\x1b[2J\x7f\x9b1m"
+SHOWN = "\\x1b]0;owned\\a\\x1b[2J\\x7f\\u009b1m"
+
+# Where the hostile server stands in, the command, its answer, exit status, and
+# the end of standard output, and standard error.
+CONTROLS_OUTSIDE_THE_BODY = [
+    ("reason phrase", "cluster", ["cluster-show", "corvane-eu"],
+     b"HTTP/1.1 503 " + CONTROLS + b"\r\nContent-Length: 0\r\n\r\n",
+     0, FAILED_SCRIPT, "503\n%s\n" % SHOWN),
+    ("reason phrase of the resource controller", "controller", ["cluster-show", "corvane-eu"],
+     b"HTTP/1.1 503 " + CONTROLS + b"\r\nContent-Length: 0\r\n\r\n",
+     0, FAILED_SCRIPT,
+     "Cannot get resource infomation from resource server\nStatus : 503 %s\n" % SHOWN),
+    ("encoding of a download", "cluster", ["log-get", "corvane-eu", INSTANCE, LOG_NAME],
+     http_answer(200, b"x", [("Content-Encoding", CONTROLS.decode("latin-1"))]),
+     # Named in lower case, as it is compared.
+     1, 'Download refused: the answer is encoded as "%s", which was not asked for; '
+        "nothing was saved\n" % SHOWN.lower(), ""),
+]
+
+
+@pytest.mark.parametrize("where, args, raw, status, out, err",
+                         [case[1:] for case in CONTROLS_OUTSIDE_THE_BODY],
+                         ids=[case[0] for case in CONTROLS_OUTSIDE_THE_BODY])
+def test_server_text_outside_the_body_is_escaped(host, standin, hostile, where, args, raw,
+                                                 status, out, err):
+    hostile.answer(raw)
+    if where == "controller":
+        use_controller(host, standin, hostile.address)
+    else:
+        use_cluster_endpoint(host, standin, hostile.address)
+    result = host.run(*args)
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.err) == (status, err), result
+    assert result.out.endswith(out), result
+
+
 # A server that stops sending: answer, and how the last line of output starts and ends.
 STALLS = [
     ("Content-Length larger than the body, connection left open",

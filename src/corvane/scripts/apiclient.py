@@ -9,6 +9,7 @@ import os
 import re
 import signal
 import socket
+import stat
 import ssl
 import sys
 import threading
@@ -41,6 +42,11 @@ NAME_MAX = 255
 # was killed outright; the next download of the same name removes it.
 STALE_TEMP_AGE = 24 * 60 * 60
 _DECIMAL = re.compile(r"[0-9]+")
+# Characters a terminal would act on rather than show: the C0 controls but line
+# feed and tab, DEL and the C1 controls. A carriage return right before a line
+# feed moves nothing that the line feed does not, so a CR LF line end stays.
+_CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
+_NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
 # Seconds a server may stay silent, while connecting or while answering, before
 # the request is given up; without a limit a stalled server stalls the command.
 DEFAULT_TIMEOUT = 60
@@ -121,6 +127,22 @@ def new_session(verify=True):
     return session
 
 
+def escape_controls(text):
+    """`text` with its control characters, but for line feed and tab, shown as escapes.
+
+    Whatever a server sends goes through this before it is printed, so that no
+    answer can move the cursor, clear the screen or retitle the window.
+    """
+    return _CONTROLS.sub(_escaped_control, text)
+
+
+def _escaped_control(match):
+    c = match.group()
+    if c in _NAMED_CONTROLS:
+        return _NAMED_CONTROLS[c]
+    return ("\\x%02x" if c < "\x80" else "\\u%04x") % ord(c)
+
+
 def header_safe(value):
     """Whether `value` can be sent as a header value as it stands."""
     try:
@@ -169,6 +191,11 @@ _LAST_CAUSES = (
 
 def transport_cause(error):
     """The cause of a transport failure in a few words, without the library's wrapping."""
+    # The words may quote the server (a status line it sent, say).
+    return escape_controls(_cause_words(error))
+
+
+def _cause_words(error):
     causes = _causes(error)
     for kind, text in _CAUSES:
         for e in causes:
@@ -349,6 +376,19 @@ class _Refused(Exception):
     """An answer that cannot be saved as the file it claims to be."""
 
 
+class _CannotSave(Exception):
+    """The file system refused a write of the download (full, read-only, no permission)."""
+
+    def __init__(self, error):
+        super().__init__(error)
+        self.error = error
+
+    def reason(self):
+        """The system's words for the failure, as a clause: "no space left on device"."""
+        words = self.error.strerror or str(self.error)
+        return words[:1].lower() + words[1:]
+
+
 class APIClient:
     """Sends the requests of the cluster operations and decodes their answers."""
 
@@ -442,7 +482,7 @@ class APIClient:
             out.write("Request exception: %s: %s\n"
                       % (where, http_trace.hide_userinfo(transport_cause(error))))
         else:
-            out.write("%s\n" % http_trace.hide_userinfo(str(error)))
+            out.write("%s\n" % escape_controls(http_trace.hide_userinfo(str(error))))
         out.flush()
         sys.exit(1)
 
@@ -500,8 +540,13 @@ class APIClient:
             downloaded = 0
             _remove_stale_temps(local_name)
             temp_name, stream = _open_temp(local_name)
-            with stream:
+            try:
                 downloaded = _save(_pieces(response.raw), total, bar, stream)
+            except BaseException:
+                # The file goes anyway; what failed first is what is reported.
+                _close_quietly(stream)
+                raise
+            _close(stream)
             if downloaded != total:
                 bar.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
                           % (downloaded, total, local_name))
@@ -510,6 +555,10 @@ class APIClient:
             temp_name = None
         except _Refused as e:
             bar.write("Download refused: %s; nothing was saved\n" % e)
+            sys.exit(1)
+        except _CannotSave as e:
+            bar.end_line()
+            bar.write("Cannot save %s: %s\n" % (local_name, e.reason()))
             sys.exit(1)
         except Exception as e:
             http_trace.failed("GET", url, headers, None, transport_cause(e), answered)
@@ -566,7 +615,10 @@ def _save(pieces, total, bar, stream):
         ends = _block_ends(downloaded, downloaded + len(piece))
         downloaded += len(piece)
         bar.draw_all(end * 100 // total if total else 100 for end in ends)
-        stream.write(piece)
+        try:
+            stream.write(piece)
+        except OSError as e:
+            raise _CannotSave(e) from e
     if downloaded % BLOCK_SIZE:
         bar.draw(downloaded * 100 // total if total else 100)
     return downloaded
@@ -597,14 +649,15 @@ def _announced_length(headers):
     """The body length the answer announces, when the body can be saved as it comes."""
     encoding = headers.get("Content-Encoding", "identity").strip().lower()
     if encoding not in ("", "identity"):
-        raise _Refused('the answer is encoded as "%s", which was not asked for' % encoding)
+        raise _Refused('the answer is encoded as "%s", which was not asked for'
+                       % escape_controls(encoding))
     length = headers.get("Content-Length")
     if length is None:
         raise KeyError("Content-Length")
     if "chunked" in headers.get("Transfer-Encoding", "").lower():
         raise _Refused("the answer is sent in chunks and announces a length as well")
     if not _DECIMAL.fullmatch(length.strip()):
-        raise _Refused('the answer announces its length as "%s"' % length)
+        raise _Refused('the answer announces its length as "%s"' % escape_controls(length))
     return int(length)
 
 
@@ -660,9 +713,14 @@ _TEMP_SUFFIX = re.compile(r"[0-9a-f]{8}\.part")
 
 
 def _remove_stale_temps(local_name):
-    """Removes temporary files of `local_name` that a killed download left behind."""
+    """Removes temporary files of `local_name` that a killed download left behind.
+
+    Only regular files of the user's own: in a shared folder without the sticky
+    bit another user's file of that name could be removed as well.
+    """
     prefix = _temp_prefix(local_name)
     limit = time.time() - STALE_TEMP_AGE
+    uid = os.geteuid()
     try:
         entries = list(os.scandir("."))
     except OSError:
@@ -671,8 +729,8 @@ def _remove_stale_temps(local_name):
         if not entry.name.startswith(prefix) or not _TEMP_SUFFIX.fullmatch(entry.name[len(prefix):]):
             continue
         try:
-            if entry.is_file(follow_symlinks=False) and \
-                    entry.stat(follow_symlinks=False).st_mtime < limit:
+            info = entry.stat(follow_symlinks=False)
+            if stat.S_ISREG(info.st_mode) and info.st_uid == uid and info.st_mtime < limit:
                 os.unlink(entry.name)
         except OSError:
             pass
@@ -689,6 +747,23 @@ def _open_temp(local_name):
             return temp_name, open(temp_name, "xb")
         except FileExistsError:
             continue
+        except OSError as e:
+            raise _CannotSave(e) from e
+
+
+def _close(stream):
+    """Closes the temporary file; the last buffered block is written only now."""
+    try:
+        stream.close()
+    except OSError as e:
+        raise _CannotSave(e) from e
+
+
+def _close_quietly(stream):
+    try:
+        stream.close()
+    except OSError:
+        pass
 
 
 def _publish(temp_name, local_name):
@@ -701,7 +776,10 @@ def _publish(temp_name, local_name):
             local_name = _free_name(local_name)
             continue
         except OSError:
-            os.rename(temp_name, local_name)
+            try:
+                os.rename(temp_name, local_name)
+            except OSError as e:
+                raise _CannotSave(e) from e
             return local_name
         os.unlink(temp_name)
         return local_name

@@ -2,6 +2,7 @@
 
 import argparse
 import functools
+import hashlib
 import itertools
 import json
 import re
@@ -11,8 +12,8 @@ from urllib.parse import quote, unquote
 import requests
 
 from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_MASK,
-                       APIClient, AnswerTooLarge, answer_text, deadline, header_safe,
-                       new_session, parse_json, transport_cause)
+                       APIClient, AnswerTooLarge, answer_text, deadline, escape_controls,
+                       header_safe, new_session, parse_json, transport_cause)
 from exception import CorvaneException
 import http_trace
 import service
@@ -33,6 +34,9 @@ RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
 # Pages of the resource controller's answer read at most; a controller that
 # names more is taken as broken rather than followed without end.
 MAX_RESOURCE_PAGES = 1000
+# The longest next page, in bytes, that is followed; real ones are a path and a
+# short start token, and every page's URL is sent and checked in full.
+MAX_NEXT_URL = 8 << 10
 
 # Command name prefix -> (elements the command needs, what becomes of the resource name).
 REWRITES = (
@@ -75,7 +79,10 @@ _NO_SEGMENTS = ("", ".", "..")
 SECONDS_SETTINGS = (("request_timeout", DEFAULT_TIMEOUT), ("request_deadline", DEFAULT_DEADLINE))
 MAX_SECONDS = 24 * 60 * 60
 
-_LONE_SURROGATE = re.compile("[\ud800-\udfff]")
+# Characters a JSON answer may hold that cannot be printed as they are: a lone
+# surrogate, which no output stream can encode, and DEL and the C1 controls,
+# which a terminal would act on. The JSON encoder escapes the C0 controls itself.
+_UNPRINTABLE_IN_JSON = re.compile("[\ud800-\udfff\x7f-\x9f]")
 
 # Command -> (summary, usage line, own argument lines, blanks of the last line).
 USAGES = {
@@ -150,9 +157,8 @@ def usage_text(command):
 def pretty_json(value):
     """The form in which answers are shown."""
     text = json.dumps(value, indent=4, sort_keys=True, ensure_ascii=False, separators=(", ", ": "))
-    # A JSON escape may stand for a lone surrogate, which no output stream can
-    # encode; it is shown as the escape it came as.
-    return _LONE_SURROGATE.sub(lambda m: "\\u%04x" % ord(m.group()), text)
+    # Shown as the JSON escapes they stand for, which keeps the text the same JSON.
+    return _UNPRINTABLE_IN_JSON.sub(lambda m: "\\u%04x" % ord(m.group()), text)
 
 
 class _VersionAction(argparse.Action):
@@ -205,12 +211,19 @@ def next_page_url(endpoint, next_url):
     # Anything else could carry the token to another host or scheme, and a dot
     # segment would be dropped before sending: the page requested would not be
     # the one named.
+    if isinstance(next_url, str) and len(next_url.encode("utf-8", "surrogatepass")) > MAX_NEXT_URL:
+        raise CorvaneException("%s\nThe next page it names is longer than %d bytes"
+                               % (RESOURCE_INFO_FAILED, MAX_NEXT_URL))
     path = next_url.split("?", 1)[0].split("#", 1)[0] if isinstance(next_url, str) else ""
     if not path.startswith("/") or path.startswith("//") or \
             any(unquote(s) in (".", "..") for s in path.split("/")):
         raise CorvaneException("%s\nThe next page it names is not a path on %s: %s"
                                % (RESOURCE_INFO_FAILED, endpoint, _shown(next_url)))
     return "https://%s%s" % (endpoint, next_url)
+
+
+def _digest(url):
+    return hashlib.sha256(url.encode("utf-8", "surrogatepass")).digest()
 
 
 def check_path_arguments(argv):
@@ -310,6 +323,8 @@ class ClientShell:
     def _print_outcome(self, response, parsed, message):
         if parsed:
             message = pretty_json(parsed)
+        elif message:
+            message = escape_controls(message)
         status = response.status_code
         # A redirect is not followed, so it fails like an error even without a body.
         if not message and status < 300:
@@ -321,7 +336,7 @@ class ClientShell:
         self._err().write("%d\n" % status)
         self._err().flush()
         # An error answer without a body must still fail; its reason phrase says why.
-        raise CorvaneException(message or response.reason or "")
+        raise CorvaneException(message or escape_controls(response.reason or ""))
 
     @staticmethod
     def decode(para, codecs=("utf-8", "gb18030")):
@@ -392,19 +407,21 @@ class ClientShell:
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             endpoint, quote(self.resource_group_id, safe=""))
         session = new_session()
+        # Digests of the URLs requested, to tell a page named twice: the URLs
+        # themselves may take 8 KiB each.
         requested = set()
         while True:
             if len(requested) == MAX_RESOURCE_PAGES:
                 raise CorvaneException("%s\nThe answer has more than %d pages"
                                        % (RESOURCE_INFO_FAILED, MAX_RESOURCE_PAGES))
-            requested.add(url)
+            requested.add(_digest(url))
             answer = self._resource_page(session, url, endpoint)
             yield answer["resources"]
             next_url = answer.get("next_url")
             if next_url is None or next_url == "":
                 return
             url = next_page_url(endpoint, next_url)
-            if url in requested:
+            if _digest(url) in requested:
                 raise CorvaneException("%s\nIt names the page %s a second time"
                                        % (RESOURCE_INFO_FAILED, _shown(next_url)))
 
@@ -430,8 +447,9 @@ class ClientShell:
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
         if response.status_code != 200:
+            reason = escape_controls(response.reason or "")
             raise CorvaneException("%s\nStatus : %d %s" % (
-                RESOURCE_INFO_FAILED, response.status_code, response.reason))
+                RESOURCE_INFO_FAILED, response.status_code, reason))
         try:
             answer = parse_json(answer_text(response))
             resources = answer["resources"]
@@ -465,8 +483,8 @@ class ClientShell:
             raise CorvaneException(
                 "Can not finish the operation on %s, no such service was found.\n" % name)
         if not endpoint or not isinstance(endpoint, str):
-            raise CorvaneException("Service %s has invalid region %s"
-                                   % (name, "" if region is None else region))
+            shown_region = "" if region is None else escape_controls(str(region))
+            raise CorvaneException("Service %s has invalid region %s" % (name, shown_region))
         host, port = split_endpoint(endpoint)
         return host, port, cluster_id
 

@@ -35,6 +35,30 @@ def test_answer_by_status(run, standin, answer, code, out, err):
     assert (result.code, result.out, result.err) == (code, request_line(standin) + out, err)
 
 
+# Terminal controls a server may send, and how each is shown: a window title,
+# a screen clear, NUL, DEL and a C1 control sequence introducer.
+CONTROLS = "\x1b]0;owned\x07\x1b[2J\x00\x7f\u009b1m"
+SHOWN = "\\x1b]0;owned\\a\\x1b[2J\\x00\\x7f\\u009b1m"
+
+
+@pytest.mark.parametrize("answer, code, out, err", [
+    ({"status": 200, "body": CONTROLS}, 0, "200\n%s\n" % SHOWN, ""),
+    # Line feed, tab and a CR LF line end stay; a lone carriage return would
+    # overwrite the line.
+    ({"status": 500, "body": "a\tb\r\nover\rwrite\n" + CONTROLS}, 2, "",
+     "500\na\tb\r\nover\\rwrite\n%s\n" % SHOWN),
+    # JSON stays JSON: its own escapes.
+    ({"status": 200, "json": {"t": CONTROLS}}, 0,
+     '200\n{\n    "t": "\\u001b]0;owned\\u0007\\u001b[2J\\u0000\\u007f\\u009b1m"\n}\n', ""),
+    ({"status": 404, "json": [CONTROLS]}, 2, "",
+     '404\n[\n    "\\u001b]0;owned\\u0007\\u001b[2J\\u0000\\u007f\\u009b1m"\n]\n'),
+], ids=["answer", "error answer", "JSON answer", "JSON error answer"])
+def test_server_text_is_shown_without_terminal_controls(run, standin, answer, code, out, err):
+    standin.override(standin.api(SHOW), **answer)
+    result = run("cluster-show", "corvane-eu")
+    assert (result.code, result.out, result.err) == (code, request_line(standin) + out, err)
+
+
 def test_unauthorised_cluster_request(run, standin):
     standin.override(standin.api(SHOW), status=401, json={"error": "expired"})
     result = run("cluster-show", "corvane-eu")

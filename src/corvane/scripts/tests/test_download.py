@@ -157,6 +157,93 @@ def test_stale_temporary_files_of_the_same_name_are_removed(run, standin):
     assert os.stat(fresh).st_mtime > day
 
 
+# Leftovers of a killed download, a day old: what each is, and whether it goes.
+LEFTOVERS = [
+    ("own file", "file", True),
+    ("another user's file", "foreign", False),
+    ("link to an own file", "link", False),
+    ("named pipe", "fifo", False),
+]
+
+
+@pytest.mark.parametrize("kind, removed", [case[1:] for case in LEFTOVERS],
+                         ids=[case[0] for case in LEFTOVERS])
+def test_only_own_stale_files_are_removed(apiclient, tmp_path, monkeypatch, kind, removed):
+    monkeypatch.chdir(tmp_path)
+    target = tmp_path / "target"
+    target.write_bytes(b"someone's")
+    leftover = tmp_path / ".mongod.log.0badf00d.part"
+    if kind == "link":
+        leftover.symlink_to(target)
+    elif kind == "fifo":
+        os.mkfifo(leftover)
+    else:
+        leftover.write_bytes(b"partial")
+    for path in (target, leftover):
+        os.utime(path, (0, 0), follow_symlinks=False)
+    if kind == "foreign":
+        # Whoever the tests run as, the file belongs to someone else.
+        uid = os.geteuid()
+        monkeypatch.setattr(apiclient.os, "geteuid", lambda: uid + 1)
+    apiclient._remove_stale_temps("mongod.log")
+    assert os.path.lexists(leftover) is not removed
+    assert target.read_bytes() == b"someone's"
+
+
+@pytest.fixture
+def client(apiclient, standin, tmp_path, monkeypatch):
+    """An API client of the stand-in, in-process, saving into an empty folder."""
+    monkeypatch.chdir(tmp_path)
+    host, port = standin.cluster.rsplit(":", 1)
+    return apiclient.APIClient(host, port, standin.account, False, standin.token.split(" ")[1],
+                               environ={}, stdout=io.StringIO())
+
+
+def no_space(apiclient, monkeypatch):
+    # The temporary file is made, but every byte written to it goes to a full disk.
+    make = apiclient._open_temp
+
+    def open_temp(local_name):
+        temp_name, stream = make(local_name)
+        stream.close()
+        return temp_name, open("/dev/full", "wb")
+
+    monkeypatch.setattr(apiclient, "_open_temp", open_temp)
+
+
+def no_permission(apiclient, monkeypatch):
+    # As a folder without write permission answers (root would be let in).
+    def refuse(name, mode="r", *args, **kwargs):
+        raise PermissionError(13, "Permission denied", name)
+
+    monkeypatch.setattr(apiclient, "open", refuse, raising=False)
+
+
+# Why the file cannot be written, its size, and the reason shown.
+CANNOT_SAVE = [
+    ("full disk, a large file", no_space, 100000, "no space left on device"),
+    # Smaller than the write buffer: the disk is found full only as the file is closed.
+    ("full disk, a small file", no_space, 100, "no space left on device"),
+    ("unwritable folder", no_permission, 100, "permission denied"),
+]
+
+
+@pytest.mark.parametrize("fault, size, reason", [case[1:] for case in CANNOT_SAVE],
+                         ids=[case[0] for case in CANNOT_SAVE])
+def test_file_that_cannot_be_written(apiclient, standin, client, tmp_path, monkeypatch,
+                                     fault, size, reason):
+    standin.add_log(INSTANCE, "app.log", content="x" * size)
+    fault(apiclient, monkeypatch)
+    with pytest.raises(SystemExit) as ended:
+        client.get_file("/api/v1/{userid}/instances/%s/logs/app.log" % INSTANCE, "app.log")
+    assert ended.value.code == 1
+    out = client._stdout.getvalue()
+    assert out.startswith("Downloading: app.log Bytes: %d\n" % size)
+    assert out.splitlines()[-1] == "Cannot save app.log: %s" % reason
+    assert out.endswith("\n") and "\n\n" not in out
+    assert os.listdir(tmp_path) == []
+
+
 def test_bar_is_clamped(apiclient):
     out = io.StringIO()
     bar_ = apiclient._Bar(out)

@@ -188,3 +188,13 @@ def test_transport_cause_is_short(make, cause):
         error = requests.exceptions.ConnectionError(
             urllib3.exceptions.MaxRetryError(None, "/x", e))
     assert apiclient.transport_cause(error) == cause
+
+
+def test_transport_cause_shows_no_terminal_controls():
+    import http.client
+    import requests
+    import urllib3
+    # A status line that is not HTTP, as the server sent it.
+    error = requests.exceptions.ConnectionError(urllib3.exceptions.ProtocolError(
+        "Connection aborted.", http.client.BadStatusLine("\x1b]0;owned\x07\x1b[2J\x9b1m")))
+    assert apiclient.transport_cause(error) == "\\x1b]0;owned\\a\\x1b[2J\\u009b1m"

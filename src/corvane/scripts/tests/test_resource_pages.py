@@ -2,6 +2,7 @@
 
 import os
 import sys
+import tracemalloc
 
 import pytest
 
@@ -48,6 +49,50 @@ def test_refused_next_page_is_shown_on_one_line():
     with pytest.raises(CorvaneException) as raised:
         tarnix.next_page_url(ENDPOINT, "x\r\n\x1b[2Jy")
     assert str(raised.value).endswith(': "x\\r\\n\\u001b[2Jy"')
+
+
+def long_next_url(size):
+    """A next page on the controller of `size` bytes, ending in a two-byte character."""
+    head = RESOURCES + "?start="
+    return head + "x" * (size - len(head) - 2) + "\u00e9"
+
+
+@pytest.mark.parametrize("size, followed", [(8192, True), (8193, False), (1 << 20, False)])
+def test_next_page_longer_than_8_kib_is_refused(size, followed):
+    next_url = long_next_url(size)
+    if followed:
+        assert tarnix.next_page_url(ENDPOINT, next_url) == "https://%s%s" % (ENDPOINT, next_url)
+        return
+    with pytest.raises(CorvaneException) as raised:
+        tarnix.next_page_url(ENDPOINT, next_url)
+    # Not repeated: the whole of it could fill the screen.
+    assert str(raised.value) == (tarnix.RESOURCE_INFO_FAILED +
+                                 "\nThe next page it names is longer than 8192 bytes")
+
+
+def test_pages_read_are_remembered_by_a_digest(monkeypatch):
+    # 999 pages, each naming a next page of 8 KiB: the URLs alone are 8 MB.
+    pages = 999
+    shell = tarnix.ClientShell("/nonexistent", "Bearer t", "a", "g", "cluster-show,x")
+    shell.config_file = {"resource_endpoint": ENDPOINT}
+
+    served = [0]
+
+    def page(session, url, endpoint):
+        served[0] += 1
+        last = served[0] == pages
+        return {"resources": [],
+                "next_url": "" if last else "%s&n=%d" % (long_next_url(8000), served[0])}
+
+    monkeypatch.setattr(shell, "_resource_page", page)
+    tracemalloc.start()
+    try:
+        read = sum(1 for _ in shell._resource_pages())
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert read == pages
+    assert peak < 1 << 20
 
 
 @pytest.mark.parametrize("last_page", [{"next_url": None}, {"next_url": ""}, {}],

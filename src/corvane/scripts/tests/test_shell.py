@@ -191,6 +191,8 @@ def test_resource_group_is_an_encoded_query_parameter(run, standin):
     ([{"name": "corvane-eu", "guid": "g1", "region_id": "jp-tok"}],
      "Service corvane-eu has invalid region jp-tok\n"),
     ([{"name": "corvane-eu", "guid": "g1"}], "Service corvane-eu has invalid region \n"),
+    ([{"name": "corvane-eu", "guid": "g1", "region_id": "\x1b[2Jjp\u009b"}],
+     "Service corvane-eu has invalid region \\x1b[2Jjp\\u009b\n"),
     ([{"name": "other", "guid": "g1", "region_id": "eu-gb"}, "junk"],
      "Can not finish the operation on corvane-eu, no such service was found.\n\n"),
 ])
