@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -163,6 +165,69 @@ TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   }
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
+}
+
+// Kept copies do not pile up: the newest five stay, whatever else lies beside them.
+TEST_F(DiskPersistorTest, OnlyTheNewestFiveCopiesAreKept) {
+  const std::string path = root_ + "/config.json";
+  // Older copies, out of order and with same-second numbers, where "-10"
+  // is newer than "-9".
+  const std::vector<std::string> older = {
+      "config.json.damaged-20200101T000000Z-10", "config.json.damaged-20200101T000000Z-9",
+      "config.json.damaged-20200101T000000Z",    "config.json.damaged-20230101T000000Z",
+      "config.json.damaged-20190101T000000Z",    "config.json.damaged-20210101T000000Z-2",
+  };
+  for (const auto& name : older) WriteFile(root_ + "/" + name, name);
+  // Not copies of ours: never removed.
+  const std::vector<std::string> others = {"config.json.damaged-notes",
+                                           "config.json.damaged-19990101T000000Z.txt",
+                                           "other.json.damaged-19990101T000000Z"};
+  for (const auto& name : others) WriteFile(root_ + "/" + name, "mine");
+  ASSERT_EQ(mkdir((root_ + "/config.json.damaged-19980101T000000Z").c_str(), 0700), 0);
+
+  WriteFile(path, "{broken");
+  Record r;
+  {
+    common::testing::CapturedOutput quiet(STDERR_FILENO);
+    ASSERT_FALSE(DiskPersistor(path).Load(r));
+  }
+  auto kept = Damaged();
+  const auto fresh = std::find_if(kept.begin(), kept.end(), [&](const std::string& name) {
+    return std::filesystem::is_regular_file(root_ + "/" + name) &&
+           ReadFile(root_ + "/" + name) == "{broken";
+  });
+  ASSERT_NE(fresh, kept.end());
+  kept.erase(fresh);
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "config.json.damaged-19980101T000000Z",  // a directory
+                      "config.json.damaged-19990101T000000Z.txt",
+                      "config.json.damaged-20200101T000000Z-10",
+                      "config.json.damaged-20200101T000000Z-9",
+                      "config.json.damaged-20210101T000000Z-2",
+                      "config.json.damaged-20230101T000000Z",
+                      "config.json.damaged-notes",
+                  }));
+  for (const auto& name : others) EXPECT_EQ(ReadFile(root_ + "/" + name), "mine");
+}
+
+// A damaged file too large to copy is neither copied nor replaced: the error
+// stops the program as an unreadable file does.
+TEST_F(DiskPersistorTest, ADamagedFileLargerThan64MiBIsLeftAlone) {
+  const std::string path = root_ + "/config.json";
+  constexpr off_t kSize = (64 << 20) + 1;
+  WriteFile(path, "");
+  ASSERT_EQ(truncate(path.c_str(), kSize), 0);  // NUL bytes: not JSON
+  Record r;
+  common::testing::CapturedOutput err(STDERR_FILENO);
+  EXPECT_EQ(DiskPersistor(path).Load(r).Message(),
+            path +
+                " could not be decoded and is larger than 64 MiB, too large to be kept; it "
+                "was left as it is");
+  EXPECT_EQ(err.Text(), "");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_TRUE(Damaged().empty());
 }
 
 // The host writes its files in place: an empty file may be one it is writing.
