@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "common/json_fields.hpp"
+#include "common/replace_file.hpp"
 #include "common/testing/captured_output.hpp"
 #include "config/file_test_support.hpp"
 
@@ -445,6 +446,72 @@ TEST_F(DiskPersistorTest, AFailedMarshalLeavesTheFileUntouched) {
   r.fail_marshal = true;
   EXPECT_EQ(DiskPersistor(path).Save(r).Message(), "marshal failed");
   EXPECT_EQ(ReadFile(path), "old");
+}
+
+// The pipes through which a child's save tells it is held and is let go on.
+int g_held_fd = -1;
+int g_go_on_fd = -1;
+
+void HoldTheSave() {
+  char c = 'h';
+  if (write(g_held_fd, &c, 1) != 1) _exit(97);
+  while (read(g_go_on_fd, &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Whether `pid` has `sig` pending for the whole process (blocked, not yet
+// delivered).
+bool SignalPending(pid_t pid, int sig) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find("\nShdPnd:\t");
+  if (at == std::string::npos) return false;
+  const unsigned long long pending = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  return (pending >> (sig - 1)) & 1;
+}
+
+// A signal that ends the process while a save is under way takes effect once
+// the save is over: the new content is in place and no temporary file is left.
+TEST_F(DiskPersistorTest, ASignalDuringASaveWaitsForItsEnd) {
+  const std::string path = root_ + "/config.json";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    WriteFile(path, "old");
+    int held[2];
+    int go_on[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go_on), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(sig, SIG_DFL);
+      g_held_fd = held[1];
+      g_go_on_fd = go_on[0];
+      close(go_on[1]);
+      common::SetBeforeRenameForTesting(HoldTheSave);
+      Record r;
+      _exit(DiskPersistor(path).Save(r) ? 1 : 0);
+    }
+    close(held[1]);
+    close(go_on[0]);
+    char c;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_EQ(kill(pid, sig), 0);
+    // Either the signal waits, or it ended the child in the middle of the save.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 1000 && ended == 0 && !SignalPending(pid, sig); ++tries) {
+      usleep(10000);
+      ended = waitpid(pid, &status, WNOHANG);
+    }
+    close(go_on[1]);
+    close(held[0]);
+    if (ended == 0) {
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(ReadFile(path), kDefaults);
+  }
 }
 
 TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {
