@@ -73,7 +73,24 @@ void AppendQuotedRune(std::string& out, char32_t cp, char quote) {
   }
 }
 
-std::string BadVerb(char verb, const FormatArg& arg) {
+// The width and side a verb asked for.
+struct Padding {
+  size_t width = 0;
+  bool left = false;
+};
+
+// `text` padded with blanks to the width in characters (an invalid byte
+// counts as one), as the host pads.
+std::string Padded(std::string text, const Padding& pad) {
+  const size_t count = CodePointCount(text);
+  if (count >= pad.width) return text;
+  const std::string blanks(pad.width - count, ' ');
+  return pad.left ? text + blanks : blanks + text;
+}
+
+// The marker of a verb that does not fit its argument: the value inside is
+// padded, the marker around it and <nil> are not.
+std::string BadVerb(char verb, const FormatArg& arg, const Padding& pad) {
   std::string out = "%!";
   out += verb;
   out += '(';
@@ -82,7 +99,7 @@ std::string BadVerb(char verb, const FormatArg& arg) {
   } else {
     out += arg.TypeName();
     out += '=';
-    out += DefaultText(arg);
+    out += Padded(DefaultText(arg), pad);
   }
   out += ')';
   return out;
@@ -92,21 +109,23 @@ bool IsInteger(const FormatArg& arg) {
   return arg.ArgKind() == FormatArg::Kind::kSigned || arg.ArgKind() == FormatArg::Kind::kUnsigned;
 }
 
-std::string FormatOne(char verb, const FormatArg& arg) {
+std::string FormatValue(char verb, const FormatArg& arg, const Padding& pad) {
   using Kind = FormatArg::Kind;
   switch (verb) {
     case 'v':
-      return DefaultText(arg);
+      return Padded(DefaultText(arg), pad);
     case 'T':
-      return arg.TypeName();
+      return Padded(arg.TypeName(), pad);
     case 's':
-      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError) return arg.Text();
-      return BadVerb(verb, arg);
+      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError)
+        return Padded(arg.Text(), pad);
+      return BadVerb(verb, arg, pad);
     case 'd':
-      if (IsInteger(arg)) return DefaultText(arg);
-      return BadVerb(verb, arg);
+      if (IsInteger(arg)) return Padded(DefaultText(arg), pad);
+      return BadVerb(verb, arg, pad);
     case 'q':
-      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError) return Quote(arg.Text());
+      if (arg.ArgKind() == Kind::kString || arg.ArgKind() == Kind::kError)
+        return Padded(Quote(arg.Text()), pad);
       if (IsInteger(arg)) {
         // An integer is quoted as the character whose code point it is.
         const uint64_t v = arg.ArgKind() == Kind::kSigned ? static_cast<uint64_t>(arg.AsSigned())
@@ -116,11 +135,11 @@ std::string FormatOne(char verb, const FormatArg& arg) {
             (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(v);
         AppendQuotedRune(out, cp, '\'');
         out += '\'';
-        return out;
+        return Padded(std::move(out), pad);
       }
-      return BadVerb(verb, arg);
+      return BadVerb(verb, arg, pad);
     default:
-      return BadVerb(verb, arg);
+      return BadVerb(verb, arg, pad);
   }
 }
 
@@ -231,15 +250,14 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
     out.append(format, i, pct - i);
     i = pct + 1;
     // Flags, width and precision.
-    bool left = false;
+    Padding pad;
     while (i < format.size() &&
            std::string_view("+-# 0").find(format[i]) != std::string_view::npos) {
-      if (format[i] == '-') left = true;
+      if (format[i] == '-') pad.left = true;
       ++i;
     }
-    size_t width = 0;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-      width = std::min<size_t>(width * 10 + static_cast<size_t>(format[i] - '0'), 1000000);
+      pad.width = std::min<size_t>(pad.width * 10 + static_cast<size_t>(format[i] - '0'), 1000000);
       ++i;
     }
     if (i < format.size() && format[i] == '.') {
@@ -255,17 +273,11 @@ std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> ar
       out += '%';
       continue;
     }
-    std::string piece;
     if (next == args.end()) {
-      piece = std::string("%!") + verb + "(MISSING)";
+      out += std::string("%!") + verb + "(MISSING)";
     } else {
-      piece = FormatOne(verb, *next++);
+      out += FormatValue(verb, *next++, pad);
     }
-    if (piece.size() < width) {
-      const std::string pad(width - piece.size(), ' ');
-      piece = left ? piece + pad : pad + piece;
-    }
-    out += piece;
   }
   if (next != args.end()) {
     out += "%!(EXTRA ";

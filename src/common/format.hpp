@@ -58,7 +58,8 @@ class FormatArg {
 /// printf-style formatting with the verbs %s, %d, %v, %q, %T and %%, as the
 /// host CLI formats its messages: a verb that does not fit its argument prints
 /// "%!d(string=text)", a missing argument "%!s(MISSING)", surplus arguments
-/// "%!(EXTRA type=value, ...)". Flags are accepted; width and "-" pad.
+/// "%!(EXTRA type=value, ...)". Flags are accepted; width (in characters) and
+/// "-" pad, inside a marker the value only.
 /// The format is always treated as a format, also without arguments.
 std::string Sprintf(std::string_view format, std::initializer_list<FormatArg> args = {});
 

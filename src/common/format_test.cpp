@@ -41,6 +41,27 @@ TEST(Sprintf, VerbsAndMarkers) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+// A width counts characters, not bytes; a marker pads the value inside it and
+// never the marker itself, MISSING or <nil>.
+TEST(Sprintf, WidthCountsCharacters) {
+  const FormatCase cases[] = {
+      {"accented", Sprintf("[%5s]", {"é"}), "[    é]"},
+      {"left", Sprintf("[%-4s]", {"日本"}), "[日本  ]"},
+      {"wider than asked", Sprintf("[%2s]", {"été"}), "[été]"},
+      {"invalid bytes count one each", Sprintf("[%4s]", {"\xff\xfe"}), "[  \xff\xfe]"},
+      {"quoted", Sprintf("[%6q]", {"é"}), "[   \"é\"]"},
+      {"type", Sprintf("[%8T]", {1}), "[     int]"},
+      {"nil value", Sprintf("[%6v]", {FormatArg()}), "[ <nil>]"},
+      {"bad verb", Sprintf("%7s", {false}), "%!s(bool=  false)"},
+      {"bad verb left", Sprintf("%-3d", {"é"}), "%!d(string=é  )"},
+      {"bad verb narrower", Sprintf("%2d", {"abc"}), "%!d(string=abc)"},
+      {"missing", Sprintf("%20d"), "%!d(MISSING)"},
+      {"bad verb on nil", Sprintf("%20s", {FormatArg()}), "%!s(<nil>)"},
+      {"extra unpadded", Sprintf("%5s", {"a", "b"}), "    a%!(EXTRA string=b)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
 TEST(ShortestFloat, GoDefaultForm) {
   const std::pair<double, const char*> cases[] = {
       {3, "3"},

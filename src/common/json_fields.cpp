@@ -65,12 +65,25 @@ bool KeptAsWritten(std::string_view number) {
   return end == text.c_str() + text.size() && std::isinf(value);
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether `text[i]` starts "\uXXXX" (exactly four hexadecimal digits) naming a
+// high or a low surrogate. Anything else after "\u" is left to the library,
+// which refuses it as the host does.
 bool IsSurrogateEscape(std::string_view text, std::size_t i, bool high) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return false;
-  const char d = static_cast<char>(text[i + 2] | 0x20);
-  const char e = static_cast<char>(text[i + 3] | 0x20);
-  if (d != 'd') return false;
-  return high ? (e >= '8' && e <= 'b') : (e >= 'c' && e <= 'f');
+  unsigned unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int digit = HexDigit(text[k]);
+    if (digit < 0) return false;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return high ? (unit >= 0xD800 && unit <= 0xDBFF) : (unit >= 0xDC00 && unit <= 0xDFFF);
 }
 
 // One pass over the document outside the library: depth, NUL bytes (which

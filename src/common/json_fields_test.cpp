@@ -236,6 +236,37 @@ TEST(JsonFields, ValuesTheHostAcceptsReadAndWriteBack) {
   }
 }
 
+// A "\u" escape is exactly four hexadecimal digits. Read as a surrogate,
+// "\ud8" once took the closing quote along, so a file the host refuses was
+// read and could be saved back changed.
+TEST(JsonFields, AUnicodeEscapeIsFourHexDigits) {
+  const std::string refused[] = {
+      R"({"k":"\ud8""abc"})",
+      R"({"k":"\ud8"})",
+      R"({"k":"\ud80"})",
+      R"({"k":"\ud80g"})",
+      R"({"k":"\ud:00"})",
+      R"({"k":"\uD@00"})",
+      "{\"k\":\"\\ud\x18"
+      "00\"}",
+      R"({"k":"\ud800\udc0g"})",
+      R"({"k":"\ud800\u"})",
+      R"({"\udc0":1})",
+  };
+  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).err) << testing::PrintToString(doc);
+
+  const std::pair<std::string, std::string> read[] = {
+      {R"({"k":"\uD83D\uDE00"})", "{\"k\":\"\U0001F600\"}"},
+      {R"({"k":"\uDBFF\u0041"})", "{\"k\":\"\uFFFDA\"}"},
+      {R"({"k":"\uDFFF"})", "{\"k\":\"\uFFFD\"}"},
+  };
+  for (const auto& [doc, written] : read) {
+    const auto parsed = Parse(doc);
+    ASSERT_FALSE(parsed.err) << doc << ": " << parsed.err.Message();
+    EXPECT_EQ(common::ToString(parsed.value), written) << doc;
+  }
+}
+
 TEST(JsonFields, KnownFieldsStillRefuseWhatTheyCannotHold) {
   struct Case {
     const char* doc;

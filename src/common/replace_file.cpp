@@ -1,6 +1,8 @@
 #include "common/replace_file.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,29 @@
 
 namespace common {
 namespace {
+
+void (*g_before_rename)() = nullptr;
+
+// Holds, for the life of the object, the signals that would end the process
+// (every catchable one but the faults a program raises itself), and delivers
+// them when it ends.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigfillset(&held);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+      sigdelset(&held, fault);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 common::Error NotRegular(const char* op, const std::string& path) {
   return common::Error(std::string(op) + " " + path + ": not a regular file");
@@ -79,6 +104,8 @@ common::Result<std::string> ReadRegularFile(const std::string& path) {
   return {std::move(bytes), {}};
 }
 
+void SetBeforeRenameForTesting(void (*hold)()) { g_before_rename = hold; }
+
 common::Error ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode) {
   // A link is kept: the file it names is replaced.
   std::string target = path;
@@ -100,6 +127,9 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
   temp_name += Base(target);
   temp_name += ".tmp-XXXXXX";
   std::string temp = Join({Dir(target), temp_name});
+  // From the temporary file's creation to its rename or removal: Ctrl-C or
+  // SIGTERM now would leave it in the user's folder.
+  const HeldSignals held;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int saved = errno;
@@ -129,6 +159,7 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
     ::unlink(temp.c_str());
     return SystemError("write", path, saved);
   }
+  if (g_before_rename != nullptr) g_before_rename();
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int saved = errno;
     ::unlink(temp.c_str());

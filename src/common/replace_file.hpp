@@ -19,8 +19,15 @@ common::Result<std::string> ReadRegularFile(const std::string& path);
 /// new content, never a part. An existing file keeps its mode, owner and
 /// group; a new one gets `new_mode`. Anything there but a regular file is
 /// refused and left alone. When no file may be created in the directory, an
-/// existing writable file is rewritten in place instead.
+/// existing writable file is rewritten in place instead. Signals that would
+/// end the process wait until the save is over, so none leaves the temporary
+/// file behind or a file rewritten in place cut short.
 common::Error ReplaceFile(const std::string& path, const std::string& bytes,
                           unsigned new_mode = 0600);
+
+/// Makes ReplaceFile call `hold` once its temporary file is written, just
+/// before the rename, so that a test can send a signal while a save is held.
+/// Null (the default) calls nothing.
+void SetBeforeRenameForTesting(void (*hold)());
 
 }  // namespace common

@@ -13,6 +13,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 /// valid sequence gives U+FFFD and advances by one.
 char32_t NextCodePoint(std::string_view text, std::size_t& i);
 
+/// The number of characters in `text`; a byte that starts no valid sequence
+/// counts as one.
+std::size_t CodePointCount(std::string_view text);
+
 /// Appends the UTF-8 encoding of `cp`.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -1,14 +1,21 @@
 #include "config/disk_persistor.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
@@ -44,6 +51,62 @@ std::string UtcStamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);
   return buf;
+}
+
+// A damaged file larger than this is not copied: a copy would double what a
+// runaway writer already took from the disk.
+constexpr std::size_t kLargestCopy = 64 << 20;
+// How many kept copies of one file stay; older ones are removed.
+constexpr std::size_t kCopiesKept = 5;
+
+// The order of a kept copy's name "<base>.damaged-20240601T120000Z[-N]":
+// its time, then N (1 without it); nothing for any other name.
+std::optional<std::pair<std::string, int>> CopyOrder(std::string_view name,
+                                                     std::string_view prefix) {
+  constexpr std::string_view kShape = "ddddddddTddddddZ";
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + kShape.size()) return {};
+  const std::string_view stamp = name.substr(prefix.size(), kShape.size());
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] == 'd' ? !digit(stamp[i]) : stamp[i] != kShape[i]) return {};
+  }
+  std::string_view rest = name.substr(prefix.size() + kShape.size());
+  if (rest.empty()) return std::pair{std::string(stamp), 1};
+  if (rest.size() < 2 || rest.size() > 4 || rest[0] != '-') return {};
+  int n = 0;
+  for (const char c : rest.substr(1)) {
+    if (!digit(c)) return {};
+    n = n * 10 + (c - '0');
+  }
+  return std::pair{std::string(stamp), n};
+}
+
+// Removes all but the newest kCopiesKept copies kept of `path`, never `fresh`
+// (the one just made, newest even when the clock went back); only regular
+// files named as KeepCopy names them. Best effort: a copy that stays does no harm.
+void RemoveOldCopies(const std::string& path, const std::string& fresh) {
+  const std::string dir = common::Dir(path);
+  const std::string prefix = common::Base(path) + ".damaged-";
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return;
+  std::vector<std::pair<std::pair<std::string, int>, std::string>> copies;
+  while (const dirent* entry = ::readdir(stream)) {
+    const auto order = CopyOrder(entry->d_name, prefix);
+    if (!order || entry->d_name == common::Base(fresh)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    copies.emplace_back(*order, entry->d_name);
+  }
+  if (copies.size() >= kCopiesKept) {
+    std::sort(copies.begin(), copies.end(), std::greater<>());
+    for (std::size_t i = kCopiesKept - 1; i < copies.size(); ++i) {
+      ::unlinkat(::dirfd(stream), copies[i].second.c_str(), 0);
+    }
+  }
+  ::closedir(stream);
 }
 
 // Writes `bytes` to a new file "<path>.damaged-<UTC time>" (0600, never over
@@ -110,8 +173,14 @@ common::Error DiskPersistor::Load(DataInterface& data) {
   // that cannot be kept is not replaced. The decoder's reason stays unsaid:
   // it may quote the file, and the file holds the user's tokens.
   if (!bytes.value.empty()) {
+    if (bytes.value.size() > kLargestCopy) {
+      return common::Error(file_path_ +
+                           " could not be decoded and is larger than 64 MiB, too large to be "
+                           "kept; it was left as it is");
+    }
     auto copy = KeepCopy(file_path_, bytes.value);
     if (copy.err) return copy.err;
+    RemoveOldCopies(file_path_, copy.value);
     std::fflush(stdout);
     std::fprintf(stderr, "%s could not be decoded and was reset; its content was kept in %s\n",
                  file_path_.c_str(), copy.value.c_str());

@@ -20,9 +20,10 @@ class DiskPersistor : public Persistor {
   /// as it now stands, and the result of that save is returned; before a
   /// file that is not empty is replaced, its bytes are kept beside it as
   /// "<name>.damaged-<UTC time>" (0600) and one line on standard error says
-  /// so; when no copy can be made, the error is returned and nothing is
-  /// replaced. A file that cannot be read (no access, not a regular file)
-  /// gives the error and is left alone.
+  /// so, and only the newest five such copies stay; when no copy can be
+  /// made, or the file is larger than 64 MiB, the error is returned and
+  /// nothing is replaced. A file that cannot be read (no access, not a
+  /// regular file) gives the error and is left alone.
   common::Error Load(DataInterface& data) override;
   /// Replaces the file with `data`'s bytes (common::ReplaceFile): the
   /// old or the new content, never a part; mode, owner and group kept; only

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "common/json_fields.hpp"
+#include "common/replace_file.hpp"
 #include "common/testing/captured_output.hpp"
 #include "config/file_test_support.hpp"
 
@@ -163,6 +166,69 @@ TEST_F(DiskPersistorTest, BackupNamesCarryTheUTCTimeAndNeverReplaceOneAnother) {
   }
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
+}
+
+// Kept copies do not pile up: the newest five stay, whatever else lies beside them.
+TEST_F(DiskPersistorTest, OnlyTheNewestFiveCopiesAreKept) {
+  const std::string path = root_ + "/config.json";
+  // Older copies, out of order and with same-second numbers, where "-10"
+  // is newer than "-9".
+  const std::vector<std::string> older = {
+      "config.json.damaged-20200101T000000Z-10", "config.json.damaged-20200101T000000Z-9",
+      "config.json.damaged-20200101T000000Z",    "config.json.damaged-20230101T000000Z",
+      "config.json.damaged-20190101T000000Z",    "config.json.damaged-20210101T000000Z-2",
+  };
+  for (const auto& name : older) WriteFile(root_ + "/" + name, name);
+  // Not copies of ours: never removed.
+  const std::vector<std::string> others = {"config.json.damaged-notes",
+                                           "config.json.damaged-19990101T000000Z.txt",
+                                           "other.json.damaged-19990101T000000Z"};
+  for (const auto& name : others) WriteFile(root_ + "/" + name, "mine");
+  ASSERT_EQ(mkdir((root_ + "/config.json.damaged-19980101T000000Z").c_str(), 0700), 0);
+
+  WriteFile(path, "{broken");
+  Record r;
+  {
+    common::testing::CapturedOutput quiet(STDERR_FILENO);
+    ASSERT_FALSE(DiskPersistor(path).Load(r));
+  }
+  auto kept = Damaged();
+  const auto fresh = std::find_if(kept.begin(), kept.end(), [&](const std::string& name) {
+    return std::filesystem::is_regular_file(root_ + "/" + name) &&
+           ReadFile(root_ + "/" + name) == "{broken";
+  });
+  ASSERT_NE(fresh, kept.end());
+  kept.erase(fresh);
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "config.json.damaged-19980101T000000Z",  // a directory
+                      "config.json.damaged-19990101T000000Z.txt",
+                      "config.json.damaged-20200101T000000Z-10",
+                      "config.json.damaged-20200101T000000Z-9",
+                      "config.json.damaged-20210101T000000Z-2",
+                      "config.json.damaged-20230101T000000Z",
+                      "config.json.damaged-notes",
+                  }));
+  for (const auto& name : others) EXPECT_EQ(ReadFile(root_ + "/" + name), "mine");
+}
+
+// A damaged file too large to copy is neither copied nor replaced: the error
+// stops the program as an unreadable file does.
+TEST_F(DiskPersistorTest, ADamagedFileLargerThan64MiBIsLeftAlone) {
+  const std::string path = root_ + "/config.json";
+  constexpr off_t kSize = (64 << 20) + 1;
+  WriteFile(path, "");
+  ASSERT_EQ(truncate(path.c_str(), kSize), 0);  // NUL bytes: not JSON
+  Record r;
+  common::testing::CapturedOutput err(STDERR_FILENO);
+  EXPECT_EQ(DiskPersistor(path).Load(r).Message(),
+            path +
+                " could not be decoded and is larger than 64 MiB, too large to be kept; it "
+                "was left as it is");
+  EXPECT_EQ(err.Text(), "");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_TRUE(Damaged().empty());
 }
 
 // The host writes its files in place: an empty file may be one it is writing.
@@ -380,6 +446,72 @@ TEST_F(DiskPersistorTest, AFailedMarshalLeavesTheFileUntouched) {
   r.fail_marshal = true;
   EXPECT_EQ(DiskPersistor(path).Save(r).Message(), "marshal failed");
   EXPECT_EQ(ReadFile(path), "old");
+}
+
+// The pipes through which a child's save tells it is held and is let go on.
+int g_held_fd = -1;
+int g_go_on_fd = -1;
+
+void HoldTheSave() {
+  char c = 'h';
+  if (write(g_held_fd, &c, 1) != 1) _exit(97);
+  while (read(g_go_on_fd, &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Whether `pid` has `sig` pending for the whole process (blocked, not yet
+// delivered).
+bool SignalPending(pid_t pid, int sig) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find("\nShdPnd:\t");
+  if (at == std::string::npos) return false;
+  const unsigned long long pending = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  return (pending >> (sig - 1)) & 1;
+}
+
+// A signal that ends the process while a save is under way takes effect once
+// the save is over: the new content is in place and no temporary file is left.
+TEST_F(DiskPersistorTest, ASignalDuringASaveWaitsForItsEnd) {
+  const std::string path = root_ + "/config.json";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    WriteFile(path, "old");
+    int held[2];
+    int go_on[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go_on), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(sig, SIG_DFL);
+      g_held_fd = held[1];
+      g_go_on_fd = go_on[0];
+      close(go_on[1]);
+      common::SetBeforeRenameForTesting(HoldTheSave);
+      Record r;
+      _exit(DiskPersistor(path).Save(r) ? 1 : 0);
+    }
+    close(held[1]);
+    close(go_on[0]);
+    char c;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_EQ(kill(pid, sig), 0);
+    // Either the signal waits, or it ended the child in the middle of the save.
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 1000 && ended == 0 && !SignalPending(pid, sig); ++tries) {
+      usleep(10000);
+      ended = waitpid(pid, &status, WNOHANG);
+    }
+    close(go_on[1]);
+    close(held[0]);
+    if (ended == 0) {
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(DirectoryEntries(root_), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(ReadFile(path), kDefaults);
+  }
 }
 
 TEST_F(DiskPersistorTest, ASaveCutShortLeavesThePreviousFile) {

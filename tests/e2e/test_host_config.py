@@ -38,6 +38,18 @@ def test_damaged_core_file_is_kept_before_it_is_repaired(host):
     assert rest == "Can not authenticate user, please re-login using 'nb login'\n"
 
 
+def test_a_damaged_core_file_too_large_to_keep_stops_the_command(host):
+    with open(host.core_file, "wb") as f:
+        f.truncate(64 * 1024 * 1024 + 1)  # NUL bytes, no JSON
+    result = host.run("user-list", "corvane-eu")
+    assert (result.status, result.out) == (2, ""), result
+    assert result.err == (
+        "configuration error: %s could not be decoded and is larger than 64 MiB, too large "
+        "to be kept; it was left as it is\n" % host.core_file)
+    assert os.path.getsize(host.core_file) == 64 * 1024 * 1024 + 1
+    assert damaged_copies(host) == []
+
+
 def test_an_empty_core_file_is_repaired_without_a_copy(host):
     open(host.core_file, "w").close()
     result = host.run("user-list", "corvane-eu")
@@ -79,17 +91,25 @@ def test_values_the_host_accepts_leave_the_login_alone(host):
     assert damaged_copies(host) == []
 
 
-def test_nul_after_the_document_makes_it_damaged(host):
+# What the host refuses: a NUL after the document, a \u escape cut short (it
+# once took the closing quote along).
+@pytest.mark.parametrize("damage", [
+    lambda good: good + b"\0trailing",
+    lambda good: good.replace(b'"Demo account"', b'"Demo \\ud8""account"'),
+], ids=["nul after the document", "short unicode escape"])
+def test_what_the_host_refuses_makes_the_file_damaged(host, damage):
     with open(host.core_file, "rb") as f:
         good = f.read()
+    damaged = damage(good)
+    assert damaged != good
     with open(host.core_file, "wb") as f:
-        f.write(good + b"\0trailing")
+        f.write(damaged)
     result = host.run("user-list", "corvane-eu")
     assert result.status == 0, result
     assert host.read_core()["IAMToken"] == ""
     [copy] = damaged_copies(host)
     with open(os.path.join(host.config_dir, copy), "rb") as f:
-        assert f.read() == good + b"\0trailing"
+        assert f.read() == damaged
 
 
 def test_directory_in_place_of_the_core_file_is_fatal(host):

@@ -115,10 +115,11 @@ TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
   BridgeCall call;
   call.plugin_dir = dir.Path().c_str();
   call.files.write_back = {&row, 1};
+  const ModuleForAnyUser module;
   const ChildResult r = RunInChild([&] {
     // File modes bind root only once it is another user.
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
-    return RunScripts(call, {}, "print('main ran')\n");
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 98;
+    return RunScripts(call, {}, "print('main ran')\n", {}, module.Path());
   });
   fs::permissions(dir.Path(), fs::perms(0700));
   EXPECT_EQ(r.status, kReturned) << r.err;

@@ -1,6 +1,7 @@
 #include "corvane/bridge/bridge_test_support.hpp"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/shared_module.hpp"
 #include "corvane/bridge/bridge_entry.hpp"
@@ -18,11 +19,11 @@ Module ExceptionModule() {
 }
 
 int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main,
-               const std::string& main_code) {
-  const auto module = common::SharedModule::Open(CORVANE_BRIDGE_MODULE);
-  const auto entry = module.value.Symbol("RunClientScripts");
-  if (module.err || entry.err) {
-    std::fprintf(stderr, "cannot load the bridge: %s%s\n", module.err.Message().c_str(),
+               const std::string& main_code, const std::string& module) {
+  const auto loaded = common::SharedModule::Open(module.empty() ? CORVANE_BRIDGE_MODULE : module);
+  const auto entry = loaded.value.Symbol("RunClientScripts");
+  if (loaded.err || entry.err) {
+    std::fprintf(stderr, "cannot load the bridge: %s%s\n", loaded.err.Message().c_str(),
                  entry.err.Message().c_str());
     return 99;
   }
@@ -36,6 +37,15 @@ int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::s
   call.files.in_memory = rows;
   call.files.entry_point = {&main_row, 1};
   return kReturned + reinterpret_cast<RunClientScriptsFunc>(entry.value)(&call);
+}
+
+ModuleForAnyUser::ModuleForAnyUser() {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(dir_.Path()) / "corvane_bridge.so";
+  fs::copy_file(CORVANE_BRIDGE_MODULE, copy);
+  fs::permissions(copy, fs::perms(0644));
+  fs::permissions(dir_.Path(), fs::perms(0755));
+  path_ = copy.string();
 }
 
 }  // namespace corvane::testing
