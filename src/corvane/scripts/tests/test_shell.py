@@ -245,12 +245,20 @@ def test_version_goes_to_stderr(run):
     (["user-create", "corvane-eu", "a.b", "--help"],
      ["usage: tarnix user-create <cluster_id> <auth.username> <password>", "[db_name ...]\n",
       "Name list of the access database, optional."]),
+    # Taken for the resource name, or too few arguments, unless help comes first.
+    (["log-get", "--help"], ["usage: tarnix log-get <instance_id> <filename>\n"]),
+    (["instance-stop", "-h", "corvane-eu"], ["usage: tarnix instance-stop <instance_id>\n"]),
+    # Undecodable bytes among the arguments.
+    (["user-show", "corvane-eu", "\udcff", "-h"], ["usage: tarnix user-show <cluster_id>"]),
+    (["cluster-create", "-h"], ["usage: tarnix cluster-create <db_type>"]),
 ])
-def test_command_help(run, args, holds):
-    result = run(*args)
-    assert (result.code, result.err) == (0, "")
+def test_command_help_before_settings_and_requests(run, standin, args, holds):
+    # Settings that would fail the command, were they read.
+    result = run(*args, config={"request_timeout": "not seconds"})
+    assert (result.code, result.err) == (0, ""), result
     for text in holds:
         assert text in result.out
+    assert standin.requests() == []
 
 
 @pytest.mark.parametrize("args, error", [
@@ -264,6 +272,18 @@ def test_parser_errors(run, standin, args, error):
     assert result.err.startswith("usage: tarnix")
     assert error in result.err
     assert [r["service"] for r in standin.requests()] == ["controller"]
+
+
+@pytest.mark.parametrize("surplus, shown", [
+    (["a%d" % i for i in range(100000)],
+     "a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 ... (100000 arguments in all)"),
+    (["b" * 300, "c"], "b" * 200 + " ... (2 arguments in all)"),
+    (["d"] * 10, " ".join(["d"] * 10)),
+], ids=["many", "long", "ten"])
+def test_unrecognized_arguments_are_echoed_in_part(run, surplus, shown):
+    result = run("user-list", "corvane-eu", *surplus)
+    assert result.code == 2
+    assert result.err.splitlines()[1] == "tarnix: error: unrecognized arguments: " + shown
 
 
 def test_comma_splits_an_argument(run, standin):
