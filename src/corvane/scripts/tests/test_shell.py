@@ -274,18 +274,6 @@ def test_parser_errors(run, standin, args, error):
     assert [r["service"] for r in standin.requests()] == ["controller"]
 
 
-@pytest.mark.parametrize("surplus, shown", [
-    (["a%d" % i for i in range(100000)],
-     "a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 ... (100000 arguments in all)"),
-    (["b" * 300, "c"], "b" * 200 + " ... (2 arguments in all)"),
-    (["d"] * 10, " ".join(["d"] * 10)),
-], ids=["many", "long", "ten"])
-def test_unrecognized_arguments_are_echoed_in_part(run, surplus, shown):
-    result = run("user-list", "corvane-eu", *surplus)
-    assert result.code == 2
-    assert result.err.splitlines()[1] == "tarnix: error: unrecognized arguments: " + shown
-
-
 def test_comma_splits_an_argument(run, standin):
     result = run("user-show", "corvane-eu", "a,b")
     assert result.code == 2

@@ -1,5 +1,5 @@
-"""Help asked for on the command line, and a mistyped command: answered by the
-built program without a request to any service."""
+"""The command line as the parser sees it: help, answered by the built program
+without a request to any service, a mistyped command, surplus arguments."""
 
 import json
 import os
@@ -21,12 +21,11 @@ CLUSTER_SHOW_HELP = (
 
 
 @pytest.fixture
-def quiet_host(host, standin):
+def quiet_host(host):
     """A host whose every step before the scripts would otherwise talk or fail:
     an expired login (a renewal), a trace on standard error and plug-in
     settings that cannot be read."""
     host.log_in(-60)
-    standin.reset()
     with open(host.settings_file, "w") as f:
         f.write("not json")
     return host
@@ -87,3 +86,16 @@ def test_mistyped_command_names_the_closest_offered_one(host, typo, suggestion):
     assert lines[0] == "usage: tarnix <subcommand> ..."
     assert lines[1].startswith("tarnix: error: argument <subcommand>: invalid choice: '%s'" % typo)
     assert lines[2:] == ([suggestion] if suggestion else [])
+
+
+@pytest.mark.parametrize("surplus, shown", [
+    (["a%d" % i for i in range(100000)],
+     "a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 ... (100000 arguments in all)"),
+    (["b" * 300, "c"], "b" * 200 + " ... (2 arguments in all)"),
+    (["d"] * 10, " ".join(["d"] * 10)),
+], ids=["many", "long", "ten"])
+def test_surplus_arguments_are_repeated_in_part(host, surplus, shown):
+    result = host.run("user-list", "corvane-eu", *surplus)
+    assert (result.status, result.out) == (2, BANNER), result.status
+    assert result.err == ("usage: tarnix <subcommand> ...\n"
+                          "tarnix: error: unrecognized arguments: %s\n" % shown)
