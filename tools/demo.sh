@@ -5,7 +5,8 @@
 # Usage: tools/demo.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+# Taken from where the script is called; the tour runs in another folder.
+build=$(realpath -m "${1:-$root/build}")
 
 "$root/tools/deps.sh"
 (cd "$root" && cmake --preset dev -B "$build" >/dev/null)
