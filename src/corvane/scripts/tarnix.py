@@ -192,9 +192,12 @@ def edit_distance(a, b):
 
 def closest_offered(command):
     """The offered command closest to a mistyped one, or None when none is close."""
-    distance, closest = min((edit_distance(command, offered), offered)
-                            for offered in sorted(OFFERED_COMMANDS))
-    return closest if distance <= MAX_SUGGESTION_EDITS else None
+    # The lengths alone rule most out, and a long argument costly to compare.
+    near = sorted(offered for offered in OFFERED_COMMANDS
+                  if abs(len(offered) - len(command)) <= MAX_SUGGESTION_EDITS)
+    distance, closest = min(((edit_distance(command, offered), offered) for offered in near),
+                            default=(None, None))
+    return closest if distance is not None and distance <= MAX_SUGGESTION_EDITS else None
 
 
 def echoed(texts):
