@@ -5,7 +5,8 @@
 # Usage: tools/demo.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+# Taken from where the script is called; the tour runs in another folder.
+build=$(realpath -m "${1:-$root/build}")
 
 "$root/tools/deps.sh"
 (cd "$root" && cmake --preset dev -B "$build" >/dev/null)
@@ -52,6 +53,15 @@ step user-delete corvane-eu admin.carol
 step database-delete corvane-eu books
 step user-show corvane-eu admin.nobody
 
+# A login that expired a minute ago: the command renews it first through the
+# stand-in's token service, saves the new tokens and goes on; the trace shows
+# the three requests (token service, the group's one page at the resource
+# controller, the cluster endpoint) with every credential hidden. It runs
+# while the group is small, so that the trace fits a screen.
+/usr/bin/python3 "$client" login "$demo" -60
+printf '\n(the stored login expired a minute ago; the command runs traced)\n'
+NIMBRA_TRACE=true step user-list corvane-eu
+
 # A large account: the controller lists the group in pages of 100, and the
 # lookup reads them all; corvane-us now sits on the last of 26 pages.
 /usr/bin/python3 "$client" generate "$demo" 2500
@@ -59,11 +69,4 @@ printf '
 (the resource group now holds 2,502 instances)
 '
 step cluster-show corvane-us
-
-# A login that expired a minute ago: the command renews it first through the
-# stand-in's token service, saves the new tokens and goes on; the trace shows
-# the three requests with every credential hidden.
-/usr/bin/python3 "$client" login "$demo" -60
-printf '\n(the stored login expired a minute ago; the command runs traced)\n'
-NIMBRA_TRACE=true step user-list corvane-eu
 printf '\nThe tour is over; the temporary host configuration is removed.\n'

@@ -30,6 +30,16 @@ bool AnyHoldsAComma(const std::vector<std::string>& args) {
   return false;
 }
 
+// Either of these among a command's arguments asks for its help, which the
+// scripts print before they read or send anything; the run renews no login
+// and starts no trace for it.
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-h" || args[i] == "--help") return true;
+  }
+  return false;
+}
+
 // Opens the trace the setting asks for and makes the program's own requests
 // go through it; what the scripts are told: "true", the file, or "" when
 // there is no trace. A trace that cannot be written never stops the command.
@@ -63,7 +73,8 @@ std::string JoinArgs(const std::vector<std::string>& args) {
 void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
              const RunEnv& env) {
   std::fputs("Nimbra CLI Corvane tool\n", env.out);
-  if (AnyHoldsAComma(args)) {
+  const bool help = AsksForHelp(args);
+  if (!help && AnyHoldsAComma(args)) {
     std::fflush(env.out);
     std::fputs(kCommaInArgument, env.err);
     std::fflush(env.err);
@@ -81,12 +92,12 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   }
 
   // The trace covers the token request as well as the scripts' requests.
-  const std::string trace_setting = context.Trace();
-  std::string script_trace = StartTrace(trace_setting, context, env.err);
+  std::string script_trace = help ? "" : StartTrace(context.Trace(), context, env.err);
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token =
-      TokenForTheRun(context, env.err, env.now ? env.now() : std::time(nullptr));
+      help ? context.IAMToken()
+           : TokenForTheRun(context, env.err, env.now ? env.now() : std::time(nullptr));
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);

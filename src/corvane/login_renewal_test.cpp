@@ -126,8 +126,9 @@ class RenewalRunTest : public ::testing::Test {
     std::free(err_buf_);
   }
 
-  // Runs "user-list x" with the stored `token`; what the bridge was handed.
-  std::vector<std::string> Run(const std::string& token, common::Result<std::string> answer) {
+  // Runs `args` with the stored `token`; what the bridge was handed.
+  std::vector<std::string> Run(const std::string& token, common::Result<std::string> answer,
+                               const std::vector<std::string>& args = {"user-list", "x"}) {
     nb_->content = R"({"IAMToken": ")" + token + R"(", "IAMRefreshToken": "old-refresh"})";
     auto core = config::NewCoreConfigFromPersistor(std::make_shared<config::MemoryPersistor>(), nb_,
                                                    [](const common::Error&) {});
@@ -140,7 +141,7 @@ class RenewalRunTest : public ::testing::Test {
       seen = {iam_token, trace};
       return common::Result<int>{0, {}};
     };
-    RunWith(*context_, {"user-list", "x"}, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});
+    RunWith(*context_, args, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});
     std::fflush(err_);
     return seen;
   }
@@ -180,6 +181,25 @@ TEST_F(RenewalRunTest, ValidLoginIsNotRenewed) {
   const std::string stored = ExpiringAt(kNow + 3600);
   EXPECT_EQ(Run(stored, {"Bearer renewed", {}})[0], stored);
   EXPECT_EQ(context_->refreshes, 0);
+}
+
+TEST_F(RenewalRunTest, HelpIsAnsweredWithoutARenewalOrATrace) {
+  const std::string stored = ExpiringAt(kNow - 10);
+  trace_.Set("true");
+  const std::vector<std::vector<std::string>> cases = {
+      {"user-list", "--help"},
+      {"log-get", "r", "-h", "x"},
+      // Help comes before the refusal of a comma, which the scripts would split.
+      {"user-create", "r", "a.b", "pw,x", "--help"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, args), (std::vector<std::string>{stored, ""}))
+        << args[0];
+    EXPECT_EQ(context_->refreshes, 0) << args[0];
+  }
+  EXPECT_EQ(Err(), "");
+  // Help only as an argument of a command; a value that merely holds it is none.
+  EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, {"--help", "--help=x"})[0], "Bearer renewed");
 }
 
 TEST_F(RenewalRunTest, ScriptsAreToldWhereToTrace) {

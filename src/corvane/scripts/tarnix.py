@@ -135,6 +135,22 @@ USAGES = {
 }
 
 
+# The commands the host offers are those with a usage text of their own; the
+# parser knows a few more, which no message suggests.
+OFFERED_COMMANDS = tuple(USAGES)
+
+# Either of these among a command's arguments asks for its help.
+HELP_OPTIONS = ("-h", "--help")
+
+# A mistyped command this many edits or fewer from an offered one is named.
+MAX_SUGGESTION_EDITS = 2
+
+# A parser message repeats at most this many surplus arguments and characters
+# of them: all of them could fill screens.
+MAX_ECHOED_ARGUMENTS = 10
+MAX_ECHOED_CHARACTERS = 200
+
+
 def usage_text(command):
     """The usage text of `command`, without its final line feed."""
     entry = USAGES.get(command)
@@ -161,6 +177,43 @@ def pretty_json(value):
     return _UNPRINTABLE_IN_JSON.sub(lambda m: "\\u%04x" % ord(m.group()), text)
 
 
+def help_requested(args):
+    """Whether the arguments of the command `args[0]` ask for its help."""
+    return any(arg in HELP_OPTIONS for arg in args[1:])
+
+
+def edit_distance(a, b):
+    """Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`."""
+    before, row = None, list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            cost = min(row[j] + 1, current[j - 1] + 1, row[j - 1] + (ca != cb))
+            if before is not None and j > 1 and ca == b[j - 2] and a[i - 2] == cb:
+                cost = min(cost, before[j - 2] + 1)
+            current.append(cost)
+        before, row = row, current
+    return row[-1]
+
+
+def closest_offered(command):
+    """The offered command closest to a mistyped one, or None when none is close."""
+    # The lengths alone rule most out, and a long argument costly to compare.
+    near = sorted(offered for offered in OFFERED_COMMANDS
+                  if abs(len(offered) - len(command)) <= MAX_SUGGESTION_EDITS)
+    distance, closest = min(((edit_distance(command, offered), offered) for offered in near),
+                            default=(None, None))
+    return closest if distance is not None and distance <= MAX_SUGGESTION_EDITS else None
+
+
+def echoed(texts):
+    """`texts` as a parser message repeats them: the first few, and how many in all."""
+    shown = " ".join(texts[:MAX_ECHOED_ARGUMENTS])
+    if len(texts) <= MAX_ECHOED_ARGUMENTS and len(shown) <= MAX_ECHOED_CHARACTERS:
+        return shown
+    return "%s ... (%d arguments in all)" % (shown[:MAX_ECHOED_CHARACTERS], len(texts))
+
+
 class _VersionAction(argparse.Action):
     """--version: the program name and version on standard error."""
 
@@ -175,9 +228,19 @@ class _VersionAction(argparse.Action):
 class _Parser(argparse.ArgumentParser):
     """The command parser; its messages never quote the texts in `hidden`."""
 
-    def __init__(self, *args, hidden=(), **kwargs):
+    def __init__(self, *args, hidden=(), afterword=None, **kwargs):
         super().__init__(*args, **kwargs)
         self.hidden = hidden
+        # A line printed after the parser's own two lines of an error.
+        self.afterword = afterword
+
+    def parse_args(self, args=None, namespace=None):
+        parsed, surplus = self.parse_known_args(args, namespace)
+        if surplus:
+            # Masked before they are cut short, which would leave part of a password.
+            surplus = [PASSWORD_MASK if text in self.hidden else text for text in surplus]
+            self.error("unrecognized arguments: %s" % echoed(surplus))
+        return parsed
 
     def error(self, message):
         for text in self.hidden:
@@ -185,7 +248,11 @@ class _Parser(argparse.ArgumentParser):
             # leaves the words of the message alone.
             message = re.sub(r"(?<![^\s'])%s(?![^\s',])" % re.escape(text), PASSWORD_MASK,
                              message)
-        super().error(message)
+        try:
+            super().error(message)
+        finally:
+            if self.afterword:
+                sys.stderr.write(self.afterword + "\n")
 
 
 def split_endpoint(endpoint):
@@ -273,6 +340,8 @@ class ClientShell:
         return self._stderr if self._stderr is not None else sys.stderr
 
     def app(self):
+        if help_requested(self.nb_args):
+            self.answer_help()
         bare_token = self.iam_token.split(" ", 1)[-1]
         http_trace.start(self.trace, (self.iam_token, bare_token), self._err())
         argv = list(self.nb_args)
@@ -319,6 +388,17 @@ class ClientShell:
                            timeout=self.request_timeout, request_deadline=self.request_deadline)
         response, parsed, message = args.func(resource.Resource(client, region), args)
         self._print_outcome(response, parsed, message)
+
+    def answer_help(self):
+        """Prints the help of the command and ends the run, before anything is read or sent.
+
+        The parser does it, so an unknown command gets the parser's error instead."""
+        command = self.decode(self.nb_args[0])
+        if command is None:
+            # Refused as undecodable by the usual steps.
+            return
+        self.parser = self.get_parser([command])
+        self.parser.parse_args([command, HELP_OPTIONS[1]])
 
     def _print_outcome(self, response, parsed, message):
         if parsed:
@@ -500,6 +580,10 @@ class ClientShell:
         self.subcommands = {}
         self._find_actions(subparsers, service)
         self._find_actions(subparsers, self)
+        command = argv[0] if argv else ""
+        if command not in self.subcommands and not command.startswith("-"):
+            closest = closest_offered(command)
+            parser.afterword = 'Did you mean "%s"?' % closest if closest else None
         return parser
 
     def _find_actions(self, subparsers, actions_module):

@@ -247,12 +247,20 @@ def test_version_goes_to_stderr(run):
     (["user-create", "corvane-eu", "a.b", "--help"],
      ["usage: tarnix user-create <cluster_id> <auth.username> <password>", "[db_name ...]\n",
       "Name list of the access database, optional."]),
+    # Taken for the resource name, or too few arguments, unless help comes first.
+    (["log-get", "--help"], ["usage: tarnix log-get <instance_id> <filename>\n"]),
+    (["instance-stop", "-h", "corvane-eu"], ["usage: tarnix instance-stop <instance_id>\n"]),
+    # Undecodable bytes among the arguments.
+    (["user-show", "corvane-eu", "\udcff", "-h"], ["usage: tarnix user-show <cluster_id>"]),
+    (["cluster-create", "-h"], ["usage: tarnix cluster-create <db_type>"]),
 ])
-def test_command_help(run, args, holds):
-    result = run(*args)
-    assert (result.code, result.err) == (0, "")
+def test_command_help_before_settings_and_requests(run, standin, args, holds):
+    # Settings that would fail the command, were they read.
+    result = run(*args, config={"request_timeout": "not seconds"})
+    assert (result.code, result.err) == (0, ""), result
     for text in holds:
         assert text in result.out
+    assert standin.requests() == []
 
 
 @pytest.mark.parametrize("args, error", [
