@@ -74,8 +74,9 @@ class LockedStore {
   /// Changes text fields of the file as it is now, not as it was first read:
   /// under the persistor's lock the file is read again, `choose` is handed
   /// that record and names the fields to set (none: nothing is saved), and
-  /// only their raw keys change; every other key is saved as the file holds
-  /// it, so a change another process made meanwhile survives. The record
+  /// only their raw keys change in the file read once more just before the
+  /// save; every other key is saved as the file then holds it, so a change
+  /// another process made meanwhile survives. The record
   /// read becomes the store's. An error of `choose` is returned and nothing
   /// is saved; a lock, read or save that fails goes to the save handler too.
   ///
@@ -96,6 +97,10 @@ class LockedStore {
     RawFields fields = choose(std::as_const(fresh));
     common::Error saved;
     if (!fields.err && !fields.value.empty()) {
+      // Read once more: the host takes no lock of ours, and `choose` may
+      // have waited long enough for it to change the file.
+      fresh = blank_;
+      if (auto err = persistor_->Load(fresh)) return Saved(err);
       for (const RawField& f : fields.value) {
         fresh.*(f.field) = f.value;
         fresh.raw.value[f.key] = f.value;

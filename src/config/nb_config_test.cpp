@@ -132,9 +132,13 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
     // Another command renewed meanwhile.
     const std::string other = R"({"IAMToken": "bearer other", "IAMRefreshToken": "other"})";
     WriteFile(Path(), other);
+    // And the host changes the file while the token request is out.
+    const std::string during =
+        R"({"IAMToken": "bearer other", "IAMRefreshToken": "other", "HostOnly": 1})";
     IAMTokens seen;
     const common::Result<IAMTokens> stored = store.RenewIAMTokens([&](const IAMTokens& now) {
       seen = now;
+      WriteFile(Path(), during);
       return c.renewed;
     });
     EXPECT_EQ(seen.token, "bearer other") << c.name;
@@ -143,8 +147,9 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
     EXPECT_EQ(stored.value.token, c.token) << c.name;
     if (c.renewed.value) {
       EXPECT_NE(ReadFile(Path()).find(R"("IAMToken": "bearer new")"), std::string::npos);
+      EXPECT_NE(ReadFile(Path()).find(R"("HostOnly": 1)"), std::string::npos);
     } else {
-      EXPECT_EQ(ReadFile(Path()), other) << c.name;  // not even rewritten
+      EXPECT_EQ(ReadFile(Path()), during) << c.name;  // not even rewritten
     }
     EXPECT_TRUE(errors_.messages.empty()) << c.name;
   }
