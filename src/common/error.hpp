@@ -10,6 +10,7 @@ enum class ErrorKind {
   kGeneric,
   kPermissionDenied,  ///< the operating system refused access
   kNotExist,          ///< a file or directory is missing
+  kNoSpace,           ///< the file system or the user's quota is full
 };
 
 /// An error value: operations return one beside their result. A

@@ -23,15 +23,19 @@ class SharedModule {
   static Result<SharedModule> OpenBesideProgram(const std::string& file_name);
 
   /// Loads a module carried inside the program: from memory where the system
-  /// allows it, else from a private temporary file in `spill_dir` (removed
-  /// once loaded). On failure the error carries the loader's reason.
+  /// allows it, else from an unnamed file in `spill_dir`. On failure the
+  /// error carries both reasons, with the kind of the second.
   static Result<SharedModule> OpenImage(const std::string& name, std::string_view image,
                                         const std::string& spill_dir);
 
   /// The first way of OpenImage: an anonymous memory file.
   static Result<SharedModule> OpenFromMemory(const std::string& name, std::string_view image);
 
-  /// The second way of OpenImage: a temporary file only this user can read.
+  /// The second way of OpenImage: an unnamed file in `spill_dir` (or one
+  /// whose name is removed at once), loaded through its descriptor. A
+  /// directory that is a link, is another user's or that others may write
+  /// to is refused with a reason of kind kPermissionDenied; a full disk
+  /// gives kNoSpace.
   static Result<SharedModule> OpenFromPrivateFile(const std::string& name, std::string_view image,
                                                   const std::string& spill_dir);
 

@@ -50,9 +50,16 @@ std::string CFHome() { return ConfigDir(); }
 std::string CFConfigDir() { return common::Join({CFHome(), ".cf"}); }
 std::string CFConfigFilePath() { return common::Join({CFConfigDir(), "config.json"}); }
 
+common::Error CheckHomeOverride() {
+  const std::string base = Env("NIMBRA_HOME");
+  struct stat st;
+  if (base.empty() || (::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
+  return common::Error("NIMBRA_HOME names " + base + ", which is not an existing directory");
+}
+
 void InitLocations() {
   TmpDir() = common::Join({ConfigDir(), "tmp"});
-  MakeDirs(TmpDir(), 0755);
+  if (!CheckHomeOverride()) MakeDirs(TmpDir(), 0755);
 }
 
 const std::string& NimbraTmpDir() { return TmpDir(); }

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.hpp"
+
 // Where the host CLI keeps its files. Every function reads the environment
 // anew on each call and touches no file.
 namespace config {
@@ -24,9 +26,14 @@ std::string CFConfigDir();
 /// The Cloud Foundry configuration file, <config dir>/.cf/config.json.
 std::string CFConfigFilePath();
 
+/// An error when NIMBRA_HOME is set and not empty but names no existing
+/// directory: a mistyped value must not have a tree made for it (by root,
+/// as like as not). Reads the file system.
+common::Error CheckHomeOverride();
+
 /// Start-up: fixes the host's temporary directory, <config dir>/tmp, and
-/// creates it with its parents (0755), ignoring any failure. Called once,
-/// first thing in main.
+/// creates it with its parents (0755), ignoring any failure; nothing is
+/// created when CheckHomeOverride fails. Called once, first thing in main.
 void InitLocations();
 /// The temporary directory fixed by InitLocations (empty before it ran).
 const std::string& NimbraTmpDir();

@@ -80,21 +80,30 @@ TEST_F(Env, EmptyHomeGivesARelativeDirectory) { EXPECT_EQ(ConfigDir(), ".nimbra"
 TEST_F(Env, InitLocationsCreatesTheTemporaryDirectory) {
   common::testing::TempDir dir;
   const std::string root = dir.Path();
-  nimbra_home_.Set(root + "/deep/er");
+  nimbra_home_.Set(root);
   InitLocations();
-  EXPECT_EQ(NimbraTmpDir(), root + "/deep/er/.nimbra/tmp");
+  EXPECT_EQ(NimbraTmpDir(), root + "/.nimbra/tmp");
   struct stat st;
   ASSERT_EQ(stat(NimbraTmpDir().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 
   // Fixed at start-up: a later change of the environment does not move it.
   nimbra_home_.Set("/elsewhere");
+  EXPECT_EQ(NimbraTmpDir(), root + "/.nimbra/tmp");
+
+  // A home that names no directory gets nothing made for it.
+  nimbra_home_.Set(root + "/deep/er");
+  EXPECT_EQ(CheckHomeOverride().Message(),
+            "NIMBRA_HOME names " + root + "/deep/er, which is not an existing directory");
+  InitLocations();
   EXPECT_EQ(NimbraTmpDir(), root + "/deep/er/.nimbra/tmp");
+  EXPECT_NE(stat((root + "/deep").c_str(), &st), 0);
 
   // A failing creation is ignored.
-  nimbra_home_.Set("/proc/none");
+  nimbra_home_.Set("/proc");
+  EXPECT_FALSE(CheckHomeOverride());
   InitLocations();
-  EXPECT_EQ(NimbraTmpDir(), "/proc/none/.nimbra/tmp");
+  EXPECT_EQ(NimbraTmpDir(), "/proc/.nimbra/tmp");
 }
 
 }  // namespace

@@ -194,4 +194,9 @@ common::Error DiskPersistor::Save(DataInterface& data) {
   return common::ReplaceFile(file_path_, bytes.value);
 }
 
+common::Result<common::FileLock> DiskPersistor::Lock() {
+  if (auto err = MakeDirs(common::Dir(file_path_), 0700)) return {common::FileLock(), err};
+  return common::FileLock::Acquire(file_path_ + ".lock");
+}
+
 }  // namespace config

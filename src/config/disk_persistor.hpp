@@ -29,6 +29,9 @@ class DiskPersistor : public Persistor {
   /// old or the new content, never a part; mode, owner and group kept; only
   /// a regular file is replaced. No directory is created.
   common::Error Save(DataInterface& data) override;
+  /// Locks "<name>.lock" beside the file (created 0600, never removed),
+  /// creating the directory as Load does.
+  common::Result<common::FileLock> Lock() override;
 
   /// The file's path.
   const std::string& FilePath() const { return file_path_; }

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/error_handler.hpp"
 #include "config/persistor.hpp"
@@ -26,6 +27,7 @@ class LockedStore {
   LockedStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_load_error,
               ErrorHandler on_save_error, Data data)
       : data_(std::move(data)),
+        blank_(data_),
         persistor_(std::move(persistor)),
         on_load_error_(std::move(on_load_error)),
         on_save_error_(std::move(on_save_error)) {}
@@ -48,33 +50,66 @@ class LockedStore {
     return Saved(persistor_->Save(data_));
   }
 
-  /// Sets the text `field` and the raw key `key`, then saves the raw object,
-  /// which keeps every key of the file as last read or written.
-  common::Error WriteRaw(std::string Data::*field, const char* key, const std::string& value) {
-    std::unique_lock lock(lock_);
-    Init();
-    data_.*field = value;
-    data_.raw.value[key] = value;
-    return Saved(persistor_->Save(data_.raw));
-  }
-
   /// A text field, its raw key and the value to store.
   struct RawField {
     std::string Data::*field;
     const char* key;
     std::string value;
   };
+  /// The fields an update sets, or why it sets none.
+  using RawFields = common::Result<std::vector<RawField>>;
 
-  /// Sets several text fields as above in one save, so that no reader and no
-  /// cut save ever sees some of them changed without the others.
+  /// Sets the text `field` and the raw key `key` as UpdateRaw does.
+  common::Error WriteRaw(std::string Data::*field, const char* key, const std::string& value) {
+    return WriteRaw({{field, key, value}});
+  }
+
+  /// Sets several text fields as UpdateRaw does, in one save, so that no
+  /// reader and no cut save ever sees some of them changed without the others.
   common::Error WriteRaw(std::initializer_list<RawField> fields) {
+    const std::vector<RawField> chosen(fields);
+    return UpdateRaw([&chosen](const Data&) { return RawFields{chosen, {}}; });
+  }
+
+  /// Changes text fields of the file as it is now, not as it was first read:
+  /// under the persistor's lock the file is read again, `choose` is handed
+  /// that record and names the fields to set (none: nothing is saved), and
+  /// only their raw keys change in the file read once more just before the
+  /// save; every other key is saved as the file then holds it, so a change
+  /// another process made meanwhile survives. The record
+  /// read becomes the store's. An error of `choose` is returned and nothing
+  /// is saved; a lock, read or save that fails goes to the save handler too.
+  ///
+  /// `choose` runs under both locks and must not use this store; readers
+  /// in other threads wait for it.
+  template <typename F>
+  common::Error UpdateRaw(F&& choose) {
+    // The file lock first, as always: a thread that holds it never waits
+    // for one that holds only the in-process lock.
+    common::Result<common::FileLock> file_lock = persistor_->Lock();
+    if (file_lock.err) return Saved(file_lock.err);
+    // Held throughout, so that a full save of this process cannot land
+    // between the read and the save and be undone by it.
     std::unique_lock lock(lock_);
-    Init();
-    for (const RawField& f : fields) {
-      data_.*(f.field) = f.value;
-      data_.raw.value[f.key] = f.value;
+    Data fresh = blank_;
+    if (auto err = persistor_->Load(fresh)) return Saved(err);
+    std::call_once(init_once_, [] {});
+    RawFields fields = choose(std::as_const(fresh));
+    common::Error saved;
+    if (!fields.err && !fields.value.empty()) {
+      // Read once more: the host takes no lock of ours, and `choose` may
+      // have waited long enough for it to change the file.
+      fresh = blank_;
+      if (auto err = persistor_->Load(fresh)) return Saved(err);
+      for (const RawField& f : fields.value) {
+        fresh.*(f.field) = f.value;
+        fresh.raw.value[f.key] = f.value;
+      }
+      saved = persistor_->Save(fresh.raw);
     }
-    return Saved(persistor_->Save(data_.raw));
+    data_ = std::move(fresh);
+    if (fields.err) return fields.err;
+    return Saved(saved);
   }
 
  private:
@@ -92,6 +127,8 @@ class LockedStore {
   }
 
   Data data_;
+  // What a store starts from before anything is read: the base of a re-read.
+  const Data blank_;
   std::shared_ptr<config::Persistor> persistor_;
   std::once_flag init_once_;
   std::shared_mutex lock_;

@@ -122,6 +122,23 @@ void NBConfigStore::SetIAMTokens(const std::string& token, const std::string& re
   store_.WriteRaw({{&NBConfigData::IAMToken, "IAMToken", token},
                    {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", refresh_token}});
 }
+common::Result<IAMTokens> NBConfigStore::RenewIAMTokens(const IAMTokenRenewal& renew) {
+  common::Result<IAMTokens> out;
+  using Fields = LockedStore<NBConfigData>::RawFields;
+  const common::Error err = store_.UpdateRaw([&](const NBConfigData& d) -> Fields {
+    out.value = {d.IAMToken, d.IAMRefreshToken};
+    common::Result<std::optional<IAMTokens>> renewed = renew(out.value);
+    if (renewed.err) return {{}, renewed.err};
+    if (!renewed.value) return {};
+    out.value = *renewed.value;
+    return {{{&NBConfigData::IAMToken, "IAMToken", out.value.token},
+             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.value.refresh_token}},
+            {}};
+  });
+  if (err) return {{}, err};
+  return out;
+}
+
 void NBConfigStore::SetAccount(const config::Account& v) { SetField(&NBConfigData::Account, v); }
 void NBConfigStore::SetResourceGroup(const config::ResourceGroup& v) {
   SetField(&NBConfigData::ResourceGroup, v);

@@ -7,6 +7,7 @@
 
 #include "config/account.hpp"
 #include "config/error_handler.hpp"
+#include "config/iam_tokens.hpp"
 #include "config/locked_store.hpp"
 #include "config/nb_config_data.hpp"
 #include "config/persistor.hpp"
@@ -17,8 +18,9 @@
 namespace config {
 
 /// The core configuration store. Every change saves the whole file and stamps
-/// the framework version, except the two token setters, which save the file
-/// as last read with only the token replaced (keys unknown here survive them).
+/// the framework version, except the token setters, which read the file
+/// again under its lock and replace only the tokens (keys unknown here, and
+/// changes the host made since the first read, survive them).
 class NBConfigStore {
  public:
   /// A store over `persistor`; nothing is read until the first operation.
@@ -66,6 +68,12 @@ class NBConfigStore {
   /// Both tokens in one save of the raw object: a new access token never
   /// lands beside the refresh token it replaced.
   void SetIAMTokens(const std::string& token, const std::string& refresh_token);
+  /// Renews the login on the file as it is now: under the file's lock the
+  /// file is read again and `renew` is handed the stored pair; a pair it
+  /// gives is saved, changing those two keys only. The pair stored
+  /// afterwards, or the error of `renew` (nothing saved). A failed save
+  /// goes to the error handler as every save does.
+  common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew);
   void SetAccount(const config::Account& account);
   void SetResourceGroup(const config::ResourceGroup& group);
   /// Appends `repo`, also when one of that name exists.

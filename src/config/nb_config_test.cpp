@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "config/disk_persistor.hpp"
 #include "config/memory_persistor.hpp"
 #include "config/store_test_support.hpp"
@@ -84,6 +86,73 @@ TEST_F(NBConfigDiskTest, BothTokensGoInOneSave) {
   EXPECT_EQ(memory->saves, saves + 1);
   EXPECT_EQ(store.IAMToken(), "bearer new");
   EXPECT_EQ(store.IAMRefreshToken(), "refresh");
+}
+
+// The host may change the file while a command runs (another login, a new
+// resource group, a key of its own): a token save changes the token keys of
+// the file as it is then, not as this command first read it.
+TEST_F(NBConfigDiskTest, TokenSaveKeepsWhatChangedSinceTheFirstRead) {
+  std::filesystem::create_directories(root_ + "/.nimbra");
+  WriteFile(Path(), R"({"IAMToken": "bearer old", "IAMRefreshToken": "old",
+                        "ResourceGroup": {"GUID": "g1", "Name": "one"}})");
+  auto store = Store();
+  EXPECT_EQ(store.CurrentResourceGroup().GUID, "g1");
+  WriteFile(Path(), R"({"IAMToken": "bearer old", "IAMRefreshToken": "old",
+                        "ResourceGroup": {"GUID": "g2", "Name": "two"}, "HostOnly": [1, 2]})");
+  store.SetIAMTokens("bearer new", "refresh");
+
+  const common::Json saved = common::Parse(ReadFile(Path())).value;
+  EXPECT_EQ(saved["ResourceGroup"]["GUID"], "g2");
+  EXPECT_EQ(saved["HostOnly"], common::Json::parse("[1, 2]"));
+  EXPECT_EQ(saved["IAMToken"], "bearer new");
+  EXPECT_EQ(saved["IAMRefreshToken"], "refresh");
+  EXPECT_EQ(store.CurrentResourceGroup().GUID, "g2");
+  EXPECT_TRUE(Exists(Path() + ".lock"));
+  EXPECT_TRUE(errors_.messages.empty());
+}
+
+// A renewal decides on the login the file holds once the lock is taken.
+TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
+  using Renewed = common::Result<std::optional<IAMTokens>>;
+  const struct {
+    const char* name;
+    Renewed renewed;
+    const char* error;
+    const char* token;
+  } cases[] = {
+      {"new pair", {IAMTokens{"bearer new", "new"}, {}}, "", "bearer new"},
+      {"stored pair kept", {std::nullopt, {}}, "", "bearer other"},
+      {"failure", {std::nullopt, common::Error("refused")}, "refused", ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(root_ + "/.nimbra");
+    WriteFile(Path(), R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})");
+    auto store = Store();
+    EXPECT_EQ(store.IAMToken(), "bearer old");
+    // Another command renewed meanwhile.
+    const std::string other = R"({"IAMToken": "bearer other", "IAMRefreshToken": "other"})";
+    WriteFile(Path(), other);
+    // And the host changes the file while the token request is out.
+    const std::string during =
+        R"({"IAMToken": "bearer other", "IAMRefreshToken": "other", "HostOnly": 1})";
+    IAMTokens seen;
+    const common::Result<IAMTokens> stored = store.RenewIAMTokens([&](const IAMTokens& now) {
+      seen = now;
+      WriteFile(Path(), during);
+      return c.renewed;
+    });
+    EXPECT_EQ(seen.token, "bearer other") << c.name;
+    EXPECT_EQ(seen.refresh_token, "other") << c.name;
+    EXPECT_EQ(stored.err.Message(), c.error) << c.name;
+    EXPECT_EQ(stored.value.token, c.token) << c.name;
+    if (c.renewed.value) {
+      EXPECT_NE(ReadFile(Path()).find(R"("IAMToken": "bearer new")"), std::string::npos);
+      EXPECT_NE(ReadFile(Path()).find(R"("HostOnly": 1)"), std::string::npos);
+    } else {
+      EXPECT_EQ(ReadFile(Path()), during) << c.name;  // not even rewritten
+    }
+    EXPECT_TRUE(errors_.messages.empty()) << c.name;
+  }
 }
 
 TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {

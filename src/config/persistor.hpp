@@ -1,5 +1,6 @@
 #pragma once
 #include "common/error.hpp"
+#include "common/file_lock.hpp"
 #include "config/data_interface.hpp"
 
 namespace config {
@@ -14,6 +15,10 @@ class Persistor {
   virtual common::Error Load(DataInterface& data) = 0;
   /// Writes `data` to the store.
   virtual common::Error Save(DataInterface& data) = 0;
+  /// Excludes every other holder (in any process) until the lock goes: a
+  /// change that reads the store again under it loses no one's update.
+  /// Stores that only this process sees need none.
+  virtual common::Result<common::FileLock> Lock() { return {}; }
 };
 
 }  // namespace config

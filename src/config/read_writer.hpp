@@ -7,6 +7,7 @@
 
 #include "config/account.hpp"
 #include "config/cf_config_interface.hpp"
+#include "config/iam_tokens.hpp"
 #include "config/plugin_repo.hpp"
 #include "config/region.hpp"
 #include "config/resource_group.hpp"
@@ -67,6 +68,8 @@ class ReadWriter {
   virtual void SetIAMToken(const std::string& token) = 0;
   /// Both IAM tokens in one save of the core file.
   virtual void SetIAMTokens(const std::string& token, const std::string& refresh_token) = 0;
+  /// Renews the login on the core file as it is now (NBConfigStore::RenewIAMTokens).
+  virtual common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew) = 0;
   /// Written to both files (core first).
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetPluginRepo(const config::PluginRepo& repo) = 0;

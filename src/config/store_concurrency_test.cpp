@@ -71,8 +71,12 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
       EXPECT_EQ(nb.IAMToken, repo->IAMToken());
     }
   }
-  EXPECT_EQ(std::filesystem::directory_iterator(root_ + "/.nimbra/.cf")->path().filename(),
-            "config.json");  // no temporary file left behind
+  // No temporary file left behind; the lock file of the token saves stays.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/.nimbra/.cf")) {
+    left.insert(entry.path().filename());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"config.json", "config.json.lock"}));
 }
 
 TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {

@@ -116,7 +116,11 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   if (result.err) {
     std::fprintf(env.err, "%s\n", result.err.Message().c_str());
     std::fflush(env.err);
-    code = 1;
+    // A full disk or a refused folder is what the line above says; a
+    // re-install would mend neither.
+    const common::ErrorKind kind = result.err.Kind();
+    code =
+        kind == common::ErrorKind::kNoSpace || kind == common::ErrorKind::kPermissionDenied ? 2 : 1;
   } else {
     code = result.value;
   }

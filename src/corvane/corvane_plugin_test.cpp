@@ -170,14 +170,32 @@ TEST_F(CorvaneRunTest, ArgumentWithACommaIsRefusedBeforeTheBridge) {
   EXPECT_EQ(Err().find("Secret12"), std::string::npos);
 }
 
-TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedAsReinstall) {
-  const std::string ui =
-      Run({"cluster-show", "x"},
-          {0, common::Error("corvane_bridge.so: cannot open shared object file")});
-  EXPECT_EQ(Err(), "corvane_bridge.so: cannot open shared object file\n");
-  EXPECT_EQ(ui,
-            "FAILED\nFailed to run Python commands, re-install the Corvane plugin might solve "
-            "this problem.\n\n");
+// A module that is broken asks for a re-install; one that could not be
+// unpacked for lack of space or permission says only why.
+TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedByItsCause) {
+  const char kReinstall[] =
+      "FAILED\nFailed to run Python commands, re-install the Corvane plugin might solve this "
+      "problem.\n\n";
+  const struct {
+    const char* reason;
+    common::ErrorKind kind;
+    const char* ui;
+  } cases[] = {
+      {"corvane_bridge.so: cannot open shared object file", common::ErrorKind::kGeneric,
+       kReinstall},
+      {"corvane_bridge.so: ...; write corvane_bridge.so in /h/.nimbra/tmp: No space left on device",
+       common::ErrorKind::kNoSpace, "FAILED\n\b\n\n"},
+      {"corvane_bridge.so: ...; /h/.nimbra/tmp is not used for the program's modules: others may "
+       "write to it",
+       common::ErrorKind::kPermissionDenied, "FAILED\n\b\n\n"},
+  };
+  std::string lines;
+  for (const auto& c : cases) {
+    ui_out_ = std::make_shared<common::StringWriter>();
+    EXPECT_EQ(Run({"cluster-show", "x"}, {0, common::Error(c.reason, c.kind)}), c.ui) << c.reason;
+    lines += std::string(c.reason) + "\n";
+  }
+  EXPECT_EQ(Err(), lines);
 }
 
 }  // namespace

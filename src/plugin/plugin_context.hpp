@@ -53,7 +53,11 @@ class CFContext {
   virtual std::string Username() = 0;
 };
 
+/// How long a token request may take as a whole, answer included.
+inline constexpr int kTokenRequestDeadlineSeconds = 30;
+
 /// A plug-in's whole view of the host CLI.
+
 class PluginContext {
  public:
   virtual ~PluginContext() = default;
@@ -108,7 +112,10 @@ class PluginContext {
   /// The plug-in's directory.
   virtual std::string PluginDirectory() = 0;
   /// Gets a new IAM token with the stored refresh token and stores both in
-  /// one save; an answer without a refresh token keeps the stored one.
+  /// one save; an answer without a refresh token keeps the stored one. Done
+  /// under the core file's lock with the file read again: when another
+  /// process renewed the login meanwhile, its token is given and nothing
+  /// is requested. The request may take kTokenRequestDeadlineSeconds.
   virtual common::Result<std::string> RefreshIAMToken() = 0;
   /// The trace setting: NIMBRA_TRACE, else the configured one.
   virtual std::string Trace() = 0;

@@ -218,6 +218,7 @@ TEST_F(PluginContextRefreshTest, FailedIAMRefreshKeepsTheStoredTokens) {
 
 TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
   ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  const char kUnusable[] = "the token service answered without a usable access token";
   const struct {
     const char* name;
     const char* answer;
@@ -226,10 +227,19 @@ TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
     const char* refresh;
   } cases[] = {
       // Stored, the answer {} would have logged the user out.
-      {"no access token", R"({"refresh_token":"new.r","token_type":"Bearer"})",
-       "the token service answered without an access token", "Bearer old.a", "old.r"},
-      {"empty object", "{}", "the token service answered without an access token", "Bearer old.a",
-       "old.r"},
+      {"no access token", R"({"refresh_token":"new.r","token_type":"Bearer"})", kUnusable,
+       "Bearer old.a", "old.r"},
+      {"empty object", "{}", kUnusable, "Bearer old.a", "old.r"},
+      // Stored, a line break would have broken the header of every later request.
+      {"line break in the type", R"({"access_token":"new.a","token_type":"Bearer\r\nX-Evil: 1"})",
+       kUnusable, "Bearer old.a", "old.r"},
+      {"NUL in the access token", R"({"access_token":"new\u0000a","token_type":"Bearer"})",
+       kUnusable, "Bearer old.a", "old.r"},
+      {"tab in the refresh token",
+       R"({"access_token":"new.a","refresh_token":"new\tr","token_type":"Bearer"})", kUnusable,
+       "Bearer old.a", "old.r"},
+      {"DEL in the access token", R"({"access_token":"new\u007fa","token_type":"Bearer"})",
+       kUnusable, "Bearer old.a", "old.r"},
       {"no refresh token", R"({"access_token":"new.a","token_type":"Bearer"})", "", "Bearer new.a",
        "old.r"},
   };
@@ -246,6 +256,30 @@ TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
     EXPECT_EQ(f.context->IAMToken(), c.token) << c.name;
     EXPECT_EQ(f.context->IAMRefreshToken(), c.refresh) << c.name;
   }
+}
+
+// Commands started together wait for one another's renewal: one that finds
+// the login renewed once it holds the lock uses that login and asks for
+// nothing (a refresh token may be good for one use only).
+TEST_F(PluginContextRefreshTest, ALoginRenewedMeanwhileIsUsedAsItIs) {
+  ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
+            R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
+  EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
+  f.nb->content = R"({"IAMEndpoint": ")" + server_->URL() +
+                  R"(", "IAMToken": "Bearer other.a", "IAMRefreshToken": "other.r"})";
+  const std::string before = *f.nb->content;
+  const common::Result<std::string> token = f.context->RefreshIAMToken();
+  ASSERT_FALSE(token.err) << token.err.Message();
+  EXPECT_EQ(token.value, "Bearer other.a");
+  EXPECT_EQ(f.context->IAMRefreshToken(), "other.r");
+  EXPECT_EQ(*f.nb->content, before);
+
+  // The server was asked nothing: the next request it records is this one.
+  server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
+  ASSERT_FALSE(f.context->RefreshIAMToken().err);
+  EXPECT_EQ(server_->Next().body,
+            "grant_type=refresh_token&refresh_token=other.r&response_type=cloud_iam");
 }
 
 TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {

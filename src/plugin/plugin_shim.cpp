@@ -60,6 +60,7 @@ void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
     SendMetadata(plugin);
     return;
   }
+  if (auto err = config::CheckHomeOverride()) ConfigurationError(err);
   const std::string name = plugin.GetMetadata().Name;
   std::unique_ptr<PluginContext> context = InitPluginContext(name);
   // The first read of the core configuration: a damaged file stops the

@@ -119,5 +119,21 @@ TEST_F(PluginStartTest, UnreadableConfigurationEndsWithStatusTwo) {
   EXPECT_EQ(plugin_.runs, 0);
 }
 
+// A mistyped NIMBRA_HOME would otherwise get a whole tree made for it, by
+// whoever runs the command (root, say).
+TEST_F(PluginStartTest, HomeThatIsNotADirectoryIsAConfigurationError) {
+  common::testing::WriteFile(dir_.Path() + "/file", "");
+  for (const std::string& home : {dir_.Path() + "/missing", dir_.Path() + "/file"}) {
+    common::testing::ScopedEnv env("NIMBRA_HOME", home);
+    EXPECT_EXIT(StartWithArgs(plugin_, {"user-list"}), ::testing::ExitedWithCode(2),
+                "^configuration error: NIMBRA_HOME names " + home +
+                    ", which is not an existing directory\n$");
+    // Nothing is created, and a metadata request is still answered.
+    EXPECT_EQ(CaptureStdout({"SendMetadata"}).rfind("{", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "/missing"));
+  EXPECT_EQ(plugin_.runs, 0);
+}
+
 }  // namespace
 }  // namespace plugin

@@ -2,6 +2,7 @@
 command runs and saved; a renewal that fails leaves the login as it was and
 the command goes on to ask for a new login; a valid login is never renewed."""
 
+import json
 import os
 import signal
 import socket
@@ -13,6 +14,13 @@ from urllib.parse import parse_qs
 import pytest
 
 from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, closed_port
+
+PREFIX = "The expired login could not be renewed: "
+
+
+class Ending(str):
+    """A reason known by its end: it starts with the request's method and URL."""
+
 
 REFUSED = {"errorCode": "NBNIM0407E", "errorMessage": "Provided refresh token is invalid"}
 
@@ -68,6 +76,17 @@ FAILURES = [
      "Error response from server. Status code: 500; message: <html>down</html>"),
     ("unreachable", lambda host, standin: host.write_core(
         dict(host.read_core(), IAMEndpoint="http://127.0.0.1:%d" % closed_port())), None),
+    # Read whole and saved, it took gigabytes; capped, it is refused as it arrives.
+    ("answer over 1 MiB", lambda host, standin: standin.override(
+        path="/identity/token", service="iam", status=200,
+        json={"access_token": "a" * (1 << 20), "refresh_token": "r", "token_type": "Bearer"}),
+     Ending(": the answer is larger than 1048576 bytes")),
+    # Saved, the line break broke the header of every later command.
+    ("line break in the token type", lambda host, standin: standin.override(
+        path="/identity/token", service="iam", status=200,
+        json={"access_token": "new.a", "refresh_token": "new.r",
+              "token_type": "Bearer\r\nX-Evil: 1"}),
+     "the token service answered without a usable access token"),
 ]
 
 
@@ -80,9 +99,11 @@ def test_failed_renewal_keeps_the_login_and_runs_the_command(host, standin, setu
     result = host.run("user-list", "corvane-eu")
 
     first, rest = result.err.split("\n", 1)
-    assert first.startswith("The expired login could not be renewed: "), result
-    if reason is not None:
-        assert first == "The expired login could not be renewed: " + reason
+    assert first.startswith(PREFIX), result
+    if isinstance(reason, Ending):
+        assert first.endswith(reason), result
+    elif reason is not None:
+        assert first == PREFIX + reason
     # The command still ran with the old token, which the controller refused.
     assert rest == AUTH_FAILED, result
     assert result.out == BANNER + FAILED_SCRIPT
@@ -171,5 +192,99 @@ def test_login_is_not_renewed(host, standin, expires_in, setup, command, ends):
     assert result.out.endswith(ends), result
     assert "renewed" not in result.err
     assert standin.token_requests() == []
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
+
+
+def run_together(host, count):
+    """Starts `count` commands at once; their (status, out, err) once all ended."""
+    procs = [subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(),
+                              cwd=host.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+             for _ in range(count)]
+    results = []
+    for proc in procs:
+        out, err = proc.communicate(timeout=120)
+        results.append((proc.returncode, out.decode(), err.decode()))
+    return results
+
+
+def test_commands_started_together_renew_the_login_once(host, standin):
+    """With a refresh token good for one use, commands started together on
+    an expired login each run with a valid token: one renews it, the others
+    wait for it and use the login it saved."""
+    old_token, old_refresh = host.log_in(-60)
+    # Each answer is held back, so that all five are in their renewal at once.
+    standin.delay_tokens(0.5)
+    results = run_together(host, 5)
+    for status, out, err in results:
+        assert (status, err) == (0, ""), results
+        assert out.startswith(BANNER) and out.endswith("OK\n"), results
+
+    assert len(standin.token_requests()) == 1
+    core = host.read_core()
+    assert core["IAMToken"] != old_token and core["IAMRefreshToken"] != old_refresh
+    assert sent_tokens(standin) == [core["IAMToken"]] * 10
+    # The saved pair is the one the token service issued last: it renews.
+    assert standin.refresh(core["IAMRefreshToken"])
+    assert not [n for n in os.listdir(host.config_dir) if ".tmp" in n]
+
+
+def answer_after(stalled, reply, meanwhile):
+    """Accepts one request on `stalled`, runs `meanwhile`, then sends `reply` (JSON)."""
+    connection, _ = stalled.accept()
+    with connection:
+        received = b""
+        while b"\r\n\r\n" not in received:
+            received += connection.recv(65536)
+        meanwhile()
+        body = json.dumps(reply).encode()
+        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                           b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+
+
+def test_renewal_keeps_what_the_host_changed_meanwhile(host, standin):
+    """A renewal changes the two token keys of the file as it is when the
+    answer comes: another group chosen and a key of the host's own, written
+    while the token request was on its way, are kept."""
+    host.log_in(-60)
+    new_login = standin.login(3600)
+    with socket.socket() as stalled:
+        stalled.bind(("127.0.0.1", 0))
+        stalled.listen(1)
+        host.write_core(dict(host.read_core(),
+                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
+        proc = subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(),
+                                cwd=host.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        changed = dict(host.read_core(), HostOnly={"kept": [1, 2]},
+                       ResourceGroup=dict(host.read_core()["ResourceGroup"], Name="renamed"))
+        answer_after(stalled, new_login, lambda: host.write_core(changed))
+        out, err = proc.communicate(timeout=120)
+    assert (proc.returncode, err.decode()) == (0, ""), out
+    assert out.decode().endswith("OK\n")
+    expected = dict(changed, IAMToken="Bearer " + new_login["access_token"],
+                    IAMRefreshToken=new_login["refresh_token"])
+    assert host.read_core() == expected
+
+
+def test_a_stalled_token_service_is_given_up_after_30_seconds(host, standin):
+    """A token service that takes the request and never answers holds the
+    command 30 seconds at most; then the renewal fails with its line and the
+    command goes on with the old login."""
+    old_token, _ = host.log_in(-60)
+    with socket.socket() as stalled:
+        stalled.bind(("127.0.0.1", 0))
+        stalled.listen(1)
+        host.write_core(dict(host.read_core(),
+                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
+        with open(host.core_file, "rb") as f:
+            before = f.read()
+        started = time.monotonic()
+        result = host.run("user-list", "corvane-eu")
+        took = time.monotonic() - started
+    assert 29 <= took < 60, took
+    first, rest = result.err.split("\n", 1)
+    assert first.startswith(PREFIX) and "timed out" in first, result
+    assert rest == AUTH_FAILED and result.out == BANNER + FAILED_SCRIPT
+    assert sent_tokens(standin) == [old_token]
     with open(host.core_file, "rb") as f:
         assert f.read() == before

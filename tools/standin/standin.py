@@ -111,6 +111,8 @@ class State:
             # tokens not used yet (each is good for one refresh).
             self.issued = {}
             self.refresh_tokens = set()
+            # Seconds each token answer is held back, so that callers overlap.
+            self.token_delay = 0.0
             self._seed()
             for spec in self.options.big_log:
                 instance, name, size = spec.rsplit(":", 2)
@@ -294,6 +296,9 @@ class Handler(BaseHTTPRequestHandler):
                         reply = self._token_service(parts, body)
                     else:
                         reply = self._cluster_api(parts.path, body)
+                delay = state.token_delay if self.server.role == "iam" else 0
+            # Held back outside the lock: the other services keep answering.
+            time.sleep(delay)
         self._send(reply)
 
     def _override(self, parts):
@@ -365,6 +370,10 @@ class Handler(BaseHTTPRequestHandler):
             with state.lock:
                 state.overrides.insert(0, data)
             return Reply(200, {"overrides": len(state.overrides)})
+        if action == "token_delay" and self.command == "POST":
+            with state.lock:
+                state.token_delay = float(data.get("seconds", 0))
+            return Reply(200, {"token_delay": state.token_delay})
         if action == "resources" and self.command == "POST":
             with state.lock:
                 state.resources = data["resources"]

@@ -86,6 +86,18 @@ class Standin:
         expiring in `expires_in` seconds (negative: already expired)."""
         return self.control("login", {"expires_in": expires_in})
 
+    def delay_tokens(self, seconds):
+        """Holds back each answer of the token service by `seconds` (until the next reset)."""
+        self.control("token_delay", {"seconds": seconds})
+
+    def refresh(self, refresh_token):
+        """Whether the token service renews `refresh_token` (which spends it)."""
+        response = requests.post(self.iam + "/identity/token", auth=("nb", "nb"), timeout=30,
+                                 data={"grant_type": "refresh_token",
+                                       "refresh_token": refresh_token},
+                                 verify=self.ca_file)
+        return response.status_code == 200
+
     def token_requests(self):
         """Requests the token service received since the last reset."""
         return [r for r in self.requests() if r["service"] == "iam"]

@@ -75,6 +75,8 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
     return out;
   }
   HTTPRequest& req = built.value;
+  req.Deadline = Deadline;
+  req.AnswerLimit = AnswerLimit;
   for (const auto& [name, values] : DefaultHeader) {
     if (!req.header.Get(name).empty()) continue;
     for (const auto& v : values) req.header.Add(name, v);

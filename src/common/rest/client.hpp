@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -54,6 +56,11 @@ struct Client {
   std::shared_ptr<common::rest::HTTPClient> HTTPClient;
   /// Headers added to every request that has no non-empty value of its own.
   Header DefaultHeader;
+  /// How long one whole request may take, answer included; zero: no limit.
+  std::chrono::milliseconds Deadline{0};
+  /// The most bytes of an answer body taken; a longer one fails the
+  /// request; zero: no limit.
+  size_t AnswerLimit = 0;
 
   /// Sends `r`. Returns the answer (its body consumed and closed), absent
   /// when none arrived, and an error:

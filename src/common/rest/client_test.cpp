@@ -1,6 +1,12 @@
 #include "common/rest/client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "common/rest/testing/recording_server.hpp"
 
@@ -299,6 +305,59 @@ TEST_F(ClientTest, RefusedConnection) {
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
   EXPECT_EQ(r.err.As<ErrorResponse>(), nullptr);
+}
+
+// An answer past the limit is refused as it arrives, for a JSON answer, a
+// byte sink and an error answer alike; one at the limit is taken whole.
+TEST_F(ClientTest, AnswerLimit) {
+  // Small: the recording server takes each answer through a pipe.
+  Client client = NewClient();
+  client.AnswerLimit = 8 * 1024;
+  const std::string at_limit = "\"" + std::string(client.AnswerLimit - 2, 'a') + "\"";
+  nlohmann::ordered_json doc;
+  Exchange(client, NewRequest(server_->URL("/")), {200, {}, at_limit}, Target::JSON(doc));
+  EXPECT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_EQ(doc.get<std::string>().size(), client.AnswerLimit - 2);
+
+  const std::string over = "\"" + std::string(client.AnswerLimit * 3, 'a') + "\"";
+  StringWriter sink;
+  const struct {
+    int status;
+    Target target;
+  } cases[] = {{200, Target::JSON(doc)}, {200, Target::Bytes(sink)}, {400, {}}};
+  for (const auto& c : cases) {
+    Exchange(client, NewRequest(server_->URL("/")), {c.status, {}, over}, c.target);
+    EXPECT_NE(result_.err.Message().find("the answer is larger than 8192 bytes"), std::string::npos)
+        << c.status << ": " << result_.err.Message().substr(0, 200);
+  }
+  EXPECT_LE(sink.Text().size(), client.AnswerLimit);
+}
+
+// The deadline covers the whole exchange: a server that takes the request
+// and never answers is given up on.
+TEST(Transport, DeadlineEndsAStalledExchange) {
+  common::rest::testing::UseBuiltTransport();
+  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(stalled, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(stalled, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(stalled, 1), 0);
+  ASSERT_EQ(::getsockname(stalled, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/t";
+
+  Client client = NewClient();
+  client.Deadline = std::chrono::milliseconds(500);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client.Do(PostRequest(url).Field("a", "1"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(stalled);
+  EXPECT_FALSE(r.value.has_value());
+  EXPECT_NE(r.err.Message().find("timed out"), std::string::npos) << r.err.Message();
+  EXPECT_GE(took, std::chrono::milliseconds(450));
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {

@@ -148,6 +148,12 @@ class Transfer {
 
   static size_t OnBody(char* data, size_t size, size_t n, void* self) {
     auto* t = static_cast<Transfer*>(self);
+    t->received_ += size * n;
+    if (t->answer_limit_ > 0 && t->received_ > t->answer_limit_) {
+      // Refused as it arrives: a huge answer never sits in memory.
+      t->body_error_ = common::Sprintf("the answer is larger than %d bytes", {t->answer_limit_});
+      return 0;
+    }
     t->buf_.append(data, size * n);
     t->got_body_ = true;
     return size * n;
@@ -196,6 +202,8 @@ class Transfer {
   Header header_;
   std::string buf_;
   size_t pos_ = 0;
+  size_t answer_limit_ = 0;
+  size_t received_ = 0;
   bool got_body_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
@@ -220,6 +228,10 @@ common::Error Transfer::Start(const HTTPRequest& req) {
   // answer like any other.
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  if (req.Deadline.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.Deadline.count()));
+  }
+  answer_limit_ = req.AnswerLimit;
   no_proxy_ = NoProxyHosts();
   curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy_.c_str());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ struct HTTPRequest {
   Header header;
   /// The request body.
   RequestBody Body;
+  /// How long the whole exchange may take, answer body included; zero: no limit.
+  std::chrono::milliseconds Deadline{0};
+  /// The most answer-body bytes taken: a longer body fails when read past
+  /// them; zero: no limit.
+  size_t AnswerLimit = 0;
 };
 
 /// An answer as the transport received it.

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/error.hpp"
+
+namespace config {
+
+/// The login as the core file stores it.
+struct IAMTokens {
+  /// The access token with its type word ("Bearer ...").
+  std::string token;
+  /// The token that obtains the next access token.
+  std::string refresh_token;
+};
+
+/// What a renewal makes of the stored login: the pair to save in its place,
+/// nothing when the stored pair is to be used as it is, or why it failed.
+using IAMTokenRenewal =
+    std::function<common::Result<std::optional<IAMTokens>>(const IAMTokens& stored)>;
+
+}  // namespace config
