@@ -14,5 +14,25 @@ TEST(Split, KeepsEmptyPieces) {
   EXPECT_EQ(Split("x\ny", '\n'), (V{"x", "y"}));
 }
 
+TEST(EscapeControls, ShowsWhatATerminalWouldActOn) {
+  const struct {
+    std::string_view text, shown;
+  } cases[] = {
+      {"plain text, tabs\tand lines\n", "plain text, tabs\tand lines\n"},
+      {"title \x1b]0;owned\x07 clear \x1b[2J", "title \\x1b]0;owned\\a clear \\x1b[2J"},
+      {"\b\f\v\x7f", "\\b\\f\\v\\x7f"},
+      {"ends a line\r\n", "ends a line\r\n"},
+      {"returns\rover", "returns\\rover"},
+      {"trailing\r", "trailing\\r"},
+      {std::string_view("nul\0byte", 8), "nul\\x00byte"},
+      {"C1 \xc2\x9b"
+       "31m and \xc2\x80",
+       "C1 \\u009b31m and \\u0080"},
+      {"not C1: \xc2\xa0 \xc3\xa9 \xe2\x82\xac", "not C1: \xc2\xa0 \xc3\xa9 \xe2\x82\xac"},
+      {"lone \xc2", "lone \xc2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace common

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/rest/trace_log.hpp"
+#include "common/strings.hpp"
 #include "config/token_expiry.hpp"
 
 namespace corvane {
@@ -36,8 +37,9 @@ std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
   common::rest::HideAll(text, Bare(iam_token));
   // A server's words, on one line and free of terminal controls.
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   }
+  text = common::EscapeControls(text);
   if (text.size() > kReasonLimit) {
     size_t cut = kReasonLimit;
     // Not in the middle of a UTF-8 sequence.

@@ -83,6 +83,12 @@ TEST(LoginRenewal, FailureIsOneLineWithoutTheTokens) {
     }
     EXPECT_NE(line.find("[PRIVATE DATA HIDDEN]"), std::string::npos) << line;
   }
+  // A server's controls are shown escaped, its line breaks as blanks.
+  EXPECT_EQ(RenewalFailure("bad\x1b]0;owned\x07\r\nnext\tone \xc2\x9b"
+                           "31m",
+                           "", ""),
+            "The expired login could not be renewed: bad\\x1b]0;owned\\a  next one "
+            "\\u009b31m\n");
   // Cut at 300 bytes, never inside a character.
   const std::string line = RenewalFailure(std::string(299, 'x') + "\xc3\xa9" + "tail", "", "");
   EXPECT_EQ(line, std::string("The expired login could not be renewed: ") + std::string(299, 'x') +

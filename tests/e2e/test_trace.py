@@ -257,3 +257,25 @@ def test_a_trace_that_cannot_be_written_says_so_once(host, standin, tmp_path, ex
     assert err == line, err
     assert proc.stdout.decode().endswith("OK\n"), err
     assert path.stat().st_size == limit
+
+
+CONTROLS = "title \x1b]0;owned\x07 clear \x1b[2J\x9b31m"
+
+
+@pytest.mark.parametrize("service, path, method", [
+    ("iam", "/identity/token", None),
+    ("cluster", "/api/v1/%(account)s/clusters/cluster-eu-1/users", "GET"),
+], ids=["the program's trace", "the scripts' trace"])
+def test_a_servers_controls_reach_the_trace_escaped(host, standin, service, path, method):
+    host.log_in(-60)
+    override = dict(path=path % standin.info, status=500, body=CONTROLS,
+                    headers={"Content-Type": "text/plain", "X-Note": "bell\x07"})
+    if service == "iam":
+        override["service"] = "iam"
+    else:
+        override["method"] = method
+    standin.override(**override)
+    result = host.run("user-list", "corvane-eu", env={"NIMBRA_TRACE": "true"})
+    assert "title \\x1b]0;owned\\a clear \\x1b[2J\\u009b31m" in result.err, result
+    for control in ("\x1b", "\x07", "\x9b"):
+        assert control not in result.out + result.err, result

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "common/base64.hpp"
+#include "common/strings.hpp"
 #include "common/json_fields.hpp"
 #include "common/json_write.hpp"
 #include "common/rest/url_values.hpp"
@@ -236,8 +237,9 @@ std::string TraceLog::HideBody(std::string_view body) {
 void TraceLog::Write(std::string_view entry) {
   std::lock_guard<std::mutex> lock(lock_);
   if (failed_) return;
-  // A trace that cannot be written never stops the command.
-  if (common::WriteAll(fd_, entry)) return;
+  // A trace that cannot be written never stops the command. What a server
+  // sent must not act on the terminal that shows it.
+  if (common::WriteAll(fd_, common::EscapeControls(entry))) return;
   const int err = errno;
   failed_ = true;
   // On standard error there is nowhere to say so.

@@ -307,5 +307,13 @@ TEST(TraceLogWrite, AFileThatCannotBeWrittenSaysSoOnce) {
                             ": bad file descriptor; the command runs without it.\n");
 }
 
+TEST(TraceLogWrite, AServersControlsAreShownEscaped) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  TraceLog log(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), true, path);
+  log.Write("HTTP 400 Bad\x1b]0;owned\x07\r\nbody \x1b[2J\n");
+  EXPECT_EQ(common::testing::ReadFile(path), "HTTP 400 Bad\\x1b]0;owned\\a\r\nbody \\x1b[2J\n");
+}
+
 }  // namespace
 }  // namespace common::rest

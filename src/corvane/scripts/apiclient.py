@@ -20,6 +20,7 @@ import urllib3
 
 from exception import CorvaneException
 import http_trace
+from http_trace import escape_controls  # noqa: F401 (the shell uses it from here)
 
 LOG = logging.getLogger(__name__)
 LOG.addHandler(logging.NullHandler())
@@ -45,8 +46,6 @@ _DECIMAL = re.compile(r"[0-9]+")
 # Characters a terminal would act on rather than show: the C0 controls but line
 # feed and tab, DEL and the C1 controls. A carriage return right before a line
 # feed moves nothing that the line feed does not, so a CR LF line end stays.
-_CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
-_NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
 # Seconds a server may stay silent, while connecting or while answering, before
 # the request is given up; without a limit a stalled server stalls the command.
 DEFAULT_TIMEOUT = 60
@@ -125,22 +124,6 @@ def new_session(verify=True):
         # request would only bury the answer.
         urllib3.disable_warnings(urllib3.exceptions.InsecureRequestWarning)
     return session
-
-
-def escape_controls(text):
-    """`text` with its control characters, but for line feed and tab, shown as escapes.
-
-    Whatever a server sends goes through this before it is printed, so that no
-    answer can move the cursor, clear the screen or retitle the window.
-    """
-    return _CONTROLS.sub(_escaped_control, text)
-
-
-def _escaped_control(match):
-    c = match.group()
-    if c in _NAMED_CONTROLS:
-        return _NAMED_CONTROLS[c]
-    return ("\\x%02x" if c < "\x80" else "\\u%04x") % ord(c)
 
 
 def header_safe(value):

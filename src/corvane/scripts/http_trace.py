@@ -18,7 +18,26 @@ from hiding_rules import (CREDENTIAL_HEADERS, CREDENTIAL_NAMES, DATE_HEADERS,
 CANNOT_WRITE = "Cannot write the trace to %s: %s; the command runs without it.\n"
 _SHORT_ESCAPES = {'"': '"', "\\": "\\", "/": "/", "\b": "b", "\f": "f", "\n": "n",
                   "\r": "r", "\t": "t"}
+# The controls a terminal acts on; a carriage return that ends a line is kept.
+_CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
+_NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
 _USER_INFORMATION = re.compile(r"://[^/?#\"'\s<>]*@")
+
+
+def escape_controls(text):
+    """`text` with its control characters, but for line feed and tab, shown as escapes.
+
+    Whatever a server sends goes through this before it is printed, so that no
+    answer can move the cursor, clear the screen or retitle the window.
+    """
+    return _CONTROLS.sub(_escaped_control, text)
+
+
+def _escaped_control(match):
+    c = match.group()
+    if c in _NAMED_CONTROLS:
+        return _NAMED_CONTROLS[c]
+    return ("\\x%02x" if c < "\x80" else "\\u%04x") % ord(c)
 
 
 def _now():
@@ -240,6 +259,8 @@ class Trace:
             return
         # Arguments may carry bytes that no encoding takes as they are.
         entry = entry.encode("utf-8", "backslashreplace").decode("utf-8")
+        # What a server sent must not act on the terminal that shows it.
+        entry = escape_controls(entry)
         try:
             self._stream.write(entry)
             self._stream.flush()

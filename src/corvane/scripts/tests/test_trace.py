@@ -130,3 +130,25 @@ def test_a_trace_file_that_cannot_be_written_says_so_once():
     trace.write("two\n")
     assert err.getvalue() == ("Cannot write the trace to /tmp/trace.log: no space left on "
                               "device; the command runs without it.\n")
+
+
+@pytest.mark.parametrize("text, shown", [
+    ("plain text, tabs\tand lines\n", "plain text, tabs\tand lines\n"),
+    ("title \x1b]0;owned\x07 clear \x1b[2J", "title \\x1b]0;owned\\a clear \\x1b[2J"),
+    ("\b\f\v\x7f", "\\b\\f\\v\\x7f"),
+    ("ends a line\r\n", "ends a line\r\n"),
+    ("returns\rover", "returns\\rover"),
+    ("trailing\r", "trailing\\r"),
+    ("nul\0byte", "nul\\x00byte"),
+    ("C1 \x9b31m and \x80", "C1 \\u009b31m and \\u0080"),
+    ("not C1: \xa0 \xe9 \u20ac", "not C1: \xa0 \xe9 \u20ac"),
+])
+def test_controls_are_escaped_as_the_program_escapes_them(text, shown):
+    assert http_trace.escape_controls(text) == shown
+
+
+def test_a_servers_controls_reach_the_trace_escaped():
+    out = io.StringIO()
+    trace = http_trace.Trace(out)
+    trace.write("HTTP 400 Bad\x1b]0;owned\x07\r\nbody \x1b[2J\n")
+    assert out.getvalue() == "HTTP 400 Bad\\x1b]0;owned\\a\r\nbody \\x1b[2J\n"
