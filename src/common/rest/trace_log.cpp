@@ -11,10 +11,10 @@
 #include <span>
 
 #include "common/base64.hpp"
-#include "common/strings.hpp"
 #include "common/json_fields.hpp"
 #include "common/json_write.hpp"
 #include "common/rest/url_values.hpp"
+#include "common/strings.hpp"
 #include "common/unicode_case.hpp"
 #include "common/write_all.hpp"
 
