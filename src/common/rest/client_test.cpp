@@ -313,13 +313,16 @@ TEST_F(ClientTest, AnswerLimit) {
   // Small: the recording server takes each answer through a pipe.
   Client client = NewClient();
   client.AnswerLimit = 8 * 1024;
-  const std::string at_limit = "\"" + std::string(client.AnswerLimit - 2, 'a') + "\"";
+  // A JSON string of exactly the limit: quotes around the letters.
+  std::string at_limit(client.AnswerLimit, 'a');
+  at_limit.front() = at_limit.back() = '"';
   nlohmann::ordered_json doc;
   Exchange(client, NewRequest(server_->URL("/")), {200, {}, at_limit}, Target::JSON(doc));
   EXPECT_FALSE(result_.err) << result_.err.Message();
   EXPECT_EQ(doc.get<std::string>().size(), client.AnswerLimit - 2);
 
-  const std::string over = "\"" + std::string(client.AnswerLimit * 3, 'a') + "\"";
+  std::string over(client.AnswerLimit * 3 + 2, 'a');
+  over.front() = over.back() = '"';
   StringWriter sink;
   const struct {
     int status;
