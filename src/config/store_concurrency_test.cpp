@@ -29,8 +29,8 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
   std::set<std::string> locales = {""}, tokens = {""};
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kRounds; ++i) {
-      locales.insert("l" + std::to_string(t) + "_" + std::to_string(i));
-      tokens.insert("bearer " + std::to_string(t) + "_" + std::to_string(i));
+      locales.insert(std::string("l") + std::to_string(t) + "_" + std::to_string(i));
+      tokens.insert(std::string("bearer ") + std::to_string(t) + "_" + std::to_string(i));
     }
   }
 
