@@ -235,7 +235,9 @@ TEST(TraceLogHiding, TheRulesAreTheDataFiles) {
 }
 
 TEST(TraceLogHiding, ASecretIsHiddenInEveryForm) {
-  for (const auto& c : DataFile(CORVANE_HIDING_CASES)["cases"]) {
+  // Held in a local: a range over a member of a temporary outlives it.
+  const auto cases = DataFile(CORVANE_HIDING_CASES);
+  for (const auto& c : cases["cases"]) {
     TraceLog log(-1, false);
     log.AddSecret(c["secret"].get<std::string>());
     std::string want = c["shown"];
