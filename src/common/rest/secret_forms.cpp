@@ -101,11 +101,13 @@ SecretForms::SecretForms(std::string_view secret) : secret_(secret) {
   }
 }
 
-size_t SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at) {
+void SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at,
+                            std::vector<size_t>& lengths) {
+  lengths.clear();
   const std::string_view rest = text.substr(at);
-  if (rest.substr(0, unit.bytes.size()) == unit.bytes) return unit.bytes.size();
-  if (rest.empty()) return 0;
-  if (rest[0] == '+' && unit.bytes == " ") return 1;
+  if (rest.substr(0, unit.bytes.size()) == unit.bytes) lengths.push_back(unit.bytes.size());
+  if (rest.empty()) return;
+  if (rest[0] == '+' && unit.bytes == " ") lengths.push_back(1);
   if (rest[0] == '%') {
     size_t i = 0;
     for (const char byte : unit.bytes) {
@@ -116,32 +118,35 @@ size_t SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at
       }
       i += 3;
     }
-    if (i > 0) return i;
+    if (i > 0) lengths.push_back(i);
   }
   if (rest[0] == '\\' && unit.valid && rest.size() >= 2) {
     const char letter = ShortEscape(unit.code_point);
-    if (letter != 0 && rest[1] == letter) return 2;
-    if (rest[1] != 'u') return 0;
-    if (unit.code_point < 0x10000) {
-      return HexAt(rest, 2, 4) == static_cast<int64_t>(unit.code_point) ? 6 : 0;
+    if (letter != 0 && rest[1] == letter) {
+      lengths.push_back(2);
+    } else if (rest[1] == 'u' && unit.code_point < 0x10000) {
+      if (HexAt(rest, 2, 4) == static_cast<int64_t>(unit.code_point)) lengths.push_back(6);
+    } else if (rest[1] == 'u') {
+      const char32_t v = unit.code_point - 0x10000;
+      if (HexAt(rest, 2, 4) == 0xD800 + static_cast<int64_t>(v >> 10) &&
+          rest.substr(6, 2) == "\\u" &&
+          HexAt(rest, 8, 4) == 0xDC00 + static_cast<int64_t>(v & 0x3FF)) {
+        lengths.push_back(12);
+      }
     }
-    const char32_t v = unit.code_point - 0x10000;
-    const bool pair = HexAt(rest, 2, 4) == 0xD800 + static_cast<int64_t>(v >> 10) &&
-                      rest.substr(6, 2) == "\\u" &&
-                      HexAt(rest, 8, 4) == 0xDC00 + static_cast<int64_t>(v & 0x3FF);
-    return pair ? 12 : 0;
   }
-  return 0;
 }
 
-size_t SecretForms::MatchAt(const Pattern& pattern, std::string_view text, size_t at) {
-  size_t i = at;
-  for (const Unit& unit : pattern) {
-    const size_t length = MatchUnit(unit, text, i);
-    if (length == 0) return 0;
-    i += length;
+size_t SecretForms::MatchAt(const Pattern& pattern, size_t unit, std::string_view text, size_t at) {
+  if (unit == pattern.size()) return at;
+  // A backslash of the secret may stand as itself or escaped ("\\"), so a
+  // unit can match in more than one way: each is tried.
+  std::vector<size_t> lengths;
+  MatchUnit(pattern[unit], text, at, lengths);
+  for (const size_t length : lengths) {
+    if (const size_t end = MatchAt(pattern, unit + 1, text, at + length)) return end;
   }
-  return i - at;
+  return 0;
 }
 
 std::string SecretForms::HidePattern(const Pattern& pattern, std::string_view text,
@@ -152,8 +157,9 @@ std::string SecretForms::HidePattern(const Pattern& pattern, std::string_view te
   size_t copied = 0;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length =
-        (c == first || c == '%' || c == '\\' || c == '+') ? MatchAt(pattern, text, i) : 0;
+    const size_t end =
+        (c == first || c == '%' || c == '\\' || c == '+') ? MatchAt(pattern, 0, text, i) : 0;
+    const size_t length = end == 0 ? 0 : end - i;
     if (length == 0) {
       ++i;
       continue;

@@ -30,8 +30,11 @@ class SecretForms {
   };
   using Pattern = std::vector<Unit>;
 
-  static size_t MatchUnit(const Unit& unit, std::string_view text, size_t at);
-  static size_t MatchAt(const Pattern& pattern, std::string_view text, size_t at);
+  // The lengths of the texts at `at` that stand for `unit`, in `lengths`.
+  static void MatchUnit(const Unit& unit, std::string_view text, size_t at,
+                        std::vector<size_t>& lengths);
+  // Where a match of `pattern` from its `unit` on, starting at `at`, ends; 0 for none.
+  static size_t MatchAt(const Pattern& pattern, size_t unit, std::string_view text, size_t at);
   static std::string HidePattern(const Pattern& pattern, std::string_view text,
                                  std::string_view hidden);
 

@@ -238,9 +238,6 @@ TEST(TraceLogHiding, ASecretIsHiddenInEveryForm) {
   // Held in a local: a range over a member of a temporary outlives it.
   const auto cases = DataFile(CORVANE_HIDING_CASES);
   for (const auto& c : cases["cases"]) {
-    // Known gap of the program's side, shown by this table: a secret with a
-    // quote, a backslash and a tab, JSON-escaped, is not found yet.
-    if (c["name"] == "quote, backslash and tab escaped") continue;
     TraceLog log(-1, false);
     log.AddSecret(c["secret"].get<std::string>());
     std::string want = c["shown"];
