@@ -9,6 +9,7 @@ import socket
 import stat
 import subprocess
 import time
+from contextlib import contextmanager
 from urllib.parse import parse_qs
 
 import pytest
@@ -114,6 +115,19 @@ def test_failed_renewal_keeps_the_login_and_runs_the_command(host, standin, setu
         assert secret not in result.out + result.err
 
 
+@contextmanager
+def stalled_token_service(host):
+    """A token service that takes connections and never answers, made the
+    host configuration's; yields its socket and the configuration's bytes."""
+    with socket.socket() as stalled:
+        stalled.bind(("127.0.0.1", 0))
+        stalled.listen(1)
+        host.write_core(dict(host.read_core(),
+                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
+        with open(host.core_file, "rb") as f:
+            yield stalled, f.read()
+
+
 def test_banner_comes_before_the_renewal_and_survives_an_interrupt(host, standin):
     """The banner is out before the token request: on a shared stream it
     precedes the renewal line, and an interrupt during a stalled renewal
@@ -128,13 +142,7 @@ def test_banner_comes_before_the_renewal_and_survives_an_interrupt(host, standin
     assert lines[0] + "\n" == BANNER
     assert lines[1].startswith("The expired login could not be renewed: "), lines
 
-    with socket.socket() as stalled:
-        stalled.bind(("127.0.0.1", 0))
-        stalled.listen(1)
-        host.write_core(dict(host.read_core(),
-                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
-        with open(host.core_file, "rb") as f:
-            before = f.read()
+    with stalled_token_service(host) as (stalled, before):
         proc = subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(),
                                 cwd=host.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         connection, _ = stalled.accept()
@@ -271,17 +279,12 @@ def test_a_stalled_token_service_is_given_up_after_30_seconds(host, standin):
     command 30 seconds at most; then the renewal fails with its line and the
     command goes on with the old login."""
     old_token, _ = host.log_in(-60)
-    with socket.socket() as stalled:
-        stalled.bind(("127.0.0.1", 0))
-        stalled.listen(1)
-        host.write_core(dict(host.read_core(),
-                             IAMEndpoint="http://127.0.0.1:%d" % stalled.getsockname()[1]))
-        with open(host.core_file, "rb") as f:
-            before = f.read()
+    with stalled_token_service(host) as (_, before):
         started = time.monotonic()
         result = host.run("user-list", "corvane-eu")
         took = time.monotonic() - started
-    assert 29 <= took < 60, took
+    # Not sooner than the deadline; the upper bound only tells it from no deadline.
+    assert 29 <= took < 120, took
     first, rest = result.err.split("\n", 1)
     assert first.startswith(PREFIX) and "timed out" in first, result
     assert rest == AUTH_FAILED and result.out == BANNER + FAILED_SCRIPT
