@@ -271,14 +271,18 @@ class Trace:
     def _cannot_write(self, error):
         """Says once that the trace file cannot be written; a trace on standard
         error that fails has nowhere to say so."""
-        if self._path is None or self._stderr is None:
-            return
-        reason = getattr(error, "strerror", None) or str(error)
-        try:
-            self._stderr.write(CANNOT_WRITE % (self._path, reason[:1].lower() + reason[1:]))
-            self._stderr.flush()
-        except (OSError, ValueError):
-            pass
+        if self._path is not None and self._stderr is not None:
+            _say_cannot_write(self._stderr, self._path, error)
+
+
+def _say_cannot_write(stderr, path, error):
+    """The one line that says the trace file at `path` cannot be used."""
+    reason = getattr(error, "strerror", None) or str(error)
+    try:
+        stderr.write(CANNOT_WRITE % (path, reason[:1].lower() + reason[1:]))
+        stderr.flush()
+    except (OSError, ValueError):
+        pass
 
 
 _current = None
@@ -333,9 +337,7 @@ def start(setting, secrets=(), stderr=None):
         try:
             stream = _open_file(setting)
         except OSError as e:
-            reason = e.strerror or str(e)
-            stderr.write(CANNOT_WRITE % (setting, reason[:1].lower() + reason[1:]))
-            stderr.flush()
+            _say_cannot_write(stderr, setting, e)
             return None
     _current = Trace(stream, secrets, path, stderr)
     return _current
