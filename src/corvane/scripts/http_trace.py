@@ -96,6 +96,16 @@ def secret_patterns(secret):
     return [re.compile("".join(_character(ch) for ch in text)) for text in texts]
 
 
+def mask_secrets(text, secrets, mask=HIDDEN):
+    """`text` with each of `secrets` long enough to be searched for, in any
+    form it takes on the wire, replaced by `mask`."""
+    for secret in sorted(set(secrets), key=len, reverse=True):
+        if isinstance(secret, str) and len(secret) >= FREE_TEXT_MIN_CHARACTERS:
+            for pattern in secret_patterns(secret):
+                text = pattern.sub(lambda m: mask, text)
+    return text
+
+
 def hide_userinfo(text):
     """`text` with the user information of every URL in it hidden."""
     return _USER_INFORMATION.sub("://" + HIDDEN.replace("\\", "\\\\") + "@", text)

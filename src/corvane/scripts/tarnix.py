@@ -405,6 +405,11 @@ class ClientShell:
             message = pretty_json(parsed)
         elif message:
             message = escape_controls(message)
+        # An answer may repeat the password it was sent, or the token, in
+        # any form: masked as the request line masks the password.
+        message = http_trace.mask_secrets(
+            message or "", _password_of(self.nb_args) + (self.iam_token.split(" ", 1)[-1],),
+            PASSWORD_MASK)
         status = response.status_code
         # A redirect is not followed, so it fails like an error even without a body.
         if not message and status < 300:
