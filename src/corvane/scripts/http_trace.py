@@ -21,6 +21,9 @@ _SHORT_ESCAPES = {'"': '"', "\\": "\\", "/": "/", "\b": "b", "\f": "f", "\n": "n
 # The controls a terminal acts on; a carriage return that ends a line is kept.
 _CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
 _NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
+# A run of letters and digits this long is a safe sign that a form is absent.
+_ALNUM_RUN = re.compile(r"[A-Za-z0-9]+")
+_ANCHOR_LENGTH = 4
 _USER_INFORMATION = re.compile(r"://[^/?#\"'\s<>]*@")
 
 
@@ -84,16 +87,36 @@ def _character(ch):
     return "(?:%s)" % "|".join(forms)
 
 
-def secret_patterns(secret):
-    """`secret` as sent, percent-encoded or JSON-escaped (character by character),
-    and its Base64 in either alphabet, padded or not, in the same forms."""
-    standard = base64.b64encode(secret.encode("utf-8", "surrogateescape")).decode()
-    url = standard.replace("+", "-").replace("/", "_")
-    texts = []
-    for text in (secret, standard, standard.rstrip("="), url, url.rstrip("=")):
-        if text and text not in texts:
-            texts.append(text)
-    return [re.compile("".join(_character(ch) for ch in text)) for text in texts]
+class SecretForms:
+    """A secret and the texts it may take on the wire: as sent, percent-encoded
+    or JSON-escaped (character by character), and its Base64 in either
+    alphabet, padded or not, in the same forms."""
+
+    def __init__(self, secret):
+        self.secret = secret
+        standard = base64.b64encode(secret.encode("utf-8", "surrogateescape")).decode()
+        url = standard.replace("+", "-").replace("/", "_")
+        texts = []
+        for text in (secret, standard, standard.rstrip("="), url, url.rstrip("=")):
+            if text and text not in texts:
+                texts.append(text)
+        # Letters and digits stand as themselves in every form a server
+        # repeats a text in by accident, so a text without a form's longest
+        # run of them cannot hold it: the costly pattern (a long token makes
+        # one of thousands of alternatives) is made only where it may match.
+        self._forms = [(max(_ALNUM_RUN.findall(text), key=len, default=""), text, None)
+                       for text in texts]
+
+    def hide(self, text, mask=HIDDEN):
+        """`text` with the secret, in any of its forms, replaced by `mask`."""
+        for i, (anchor, form, pattern) in enumerate(self._forms):
+            if len(anchor) >= _ANCHOR_LENGTH and anchor not in text:
+                continue
+            if pattern is None:
+                pattern = re.compile("".join(_character(ch) for ch in form))
+                self._forms[i] = (anchor, form, pattern)
+            text = pattern.sub(lambda m: mask, text)
+        return text
 
 
 def mask_secrets(text, secrets, mask=HIDDEN):
@@ -101,8 +124,7 @@ def mask_secrets(text, secrets, mask=HIDDEN):
     form it takes on the wire, replaced by `mask`."""
     for secret in sorted(set(secrets), key=len, reverse=True):
         if isinstance(secret, str) and len(secret) >= FREE_TEXT_MIN_CHARACTERS:
-            for pattern in secret_patterns(secret):
-                text = pattern.sub(lambda m: mask, text)
+            text = SecretForms(secret).hide(text, mask)
     return text
 
 
@@ -134,19 +156,18 @@ class Trace:
         hidden only where it stands: searched for in any text it would hide
         words and dates, and show where it is."""
         if not isinstance(secret, str) or len(secret) < FREE_TEXT_MIN_CHARACTERS or \
-                any(secret == known for known, _ in self._secrets):
+                any(secret == known.secret for known in self._secrets):
             return
-        self._secrets.append((secret, secret_patterns(secret)))
+        self._secrets.append(SecretForms(secret))
         # Longest first, so that a secret that contains another is hidden whole.
-        self._secrets.sort(key=lambda s: len(s[0]), reverse=True)
+        self._secrets.sort(key=lambda s: len(s.secret), reverse=True)
 
     def hide(self, text):
         """`text` with every known secret, in any form, and URL user information hidden."""
         # User information first: a password hidden inside it would leave the user name.
         text = hide_userinfo(text)
-        for _, patterns in self._secrets:
-            for pattern in patterns:
-                text = pattern.sub(lambda m: HIDDEN, text)
+        for secret in self._secrets:
+            text = secret.hide(text)
         return text
 
     def _add_credential_header(self, value):
