@@ -7,7 +7,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config           # build
-  libpython3-dev python3-requests            # embedded interpreter and its HTTP package
+  libpython3.11-dev python3-requests         # the carried interpreter and its HTTP package
+  python3-charset-normalizer python3-idna    #   (what requests uses, carried frozen)
+  libssl-dev                                 # OpenSSL, linked statically
+  dpkg-dev libbluetooth-dev                  # the interpreter's C modules, from Debian's source
   nlohmann-json3-dev                         # JSON parsing
   libcurl4-openssl-dev                       # REST transport
   zlib1g-dev libicu-dev                      # catalogue decompression, Unicode facts
@@ -27,11 +30,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# Debian's source of the installed python3.11, for the C modules the program
+# compiles in (into .deps/, never committed).
+"$(dirname "$0")/python_source.sh"

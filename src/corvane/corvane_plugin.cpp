@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "common/rest/trace_log.hpp"
-#include "corvane/bridge/bridge_loader.hpp"
+#include "corvane/bridge/carried_scripts.hpp"
 #include "corvane/login_renewal.hpp"
 
 namespace corvane {

@@ -2,6 +2,7 @@
 runs alone, loading the modules it carries only when they are needed."""
 
 import os
+import re
 import shutil
 import subprocess
 
@@ -85,9 +86,10 @@ def test_metadata_loads_no_module(tmp_path):
     assert "libpython" not in result.err and "libcurl" not in result.err
 
 
-def test_command_loads_the_bridge_but_not_the_transport(host):
+def test_command_loads_no_library_of_the_machine(host):
+    # The interpreter and its modules are inside the program: the loader
+    # opens the C library and nothing else.
     result = host.run("user-list", "corvane-eu", env={"LD_DEBUG": "files"})
     assert result.out.endswith("OK\n"), result
-    assert "file=/proc/self/fd/" in result.err
-    assert "libpython" in result.err
-    assert "libcurl" not in result.err
+    opened = set(re.findall(r"file=(\S+) \[", result.err))
+    assert opened == {"libm.so.6", "libc.so.6"}, result.err

@@ -19,8 +19,6 @@ struct BridgeCall {
   const char* trace = nullptr;
   /// The scripts and files to use.
   PyFileTables files;
-  /// The interpreter's home; null means the prefix of the libpython loaded.
-  const char* python_home = nullptr;
 };
 
 }  // namespace corvane

@@ -56,7 +56,7 @@ int RunBridge(const BridgeCall& call) {
   // scripts can clean up, only when it finds the default disposition; the
   // program's own handler is back once the interpreter is gone.
   UseDefaultInterruptHandler();
-  if (!StartInterpreter(call.python_home)) return 1;
+  if (!StartInterpreter()) return 1;
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;
   if (PublishGlobals(main_dict, call)) {

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/temp_dir.hpp"
 #include "corvane/bridge/bridge_call.hpp"
 
 namespace corvane::testing {
@@ -23,24 +22,10 @@ struct Module {
 /// The exception module as the scripts define it.
 Module ExceptionModule();
 
-/// Loads the bridge module (the one built, unless `module` names another)
-/// and runs `modules` and `main` with the texts and write-back rows of
-/// `call`; returns kReturned plus the result code. Meant to run inside
-/// RunInChild.
+/// Runs `modules` and `main` through the bridge with the texts and
+/// write-back rows of `call`; returns kReturned plus the result code. Meant
+/// to run inside RunInChild: the interpreter starts once per process.
 int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::string& main,
-               const std::string& main_code = {}, const std::string& module = {});
-
-/// A copy of the bridge module that every user may load, for a child that
-/// runs as another user: the build folder may be closed to that user (a
-/// checkout in root's home folder).
-class ModuleForAnyUser {
- public:
-  ModuleForAnyUser();
-  const std::string& Path() const { return path_; }
-
- private:
-  common::testing::TempDir dir_;
-  std::string path_;
-};
+               const std::string& main_code = {});
 
 }  // namespace corvane::testing

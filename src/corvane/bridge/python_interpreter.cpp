@@ -2,32 +2,16 @@
 #include "corvane/bridge/python_interpreter.hpp"
 
 #include <Python.h>
-#include <dlfcn.h>
+#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+
+// The frozen-module table the build writes (freeze_modules.py).
+extern "C" const struct _frozen corvane_frozen_modules[];
 
 namespace corvane {
 namespace {
-
-const std::string kVersionDir =
-    "python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
-
-std::string LoadedLibpython() {
-  Dl_info info;
-  if (dladdr(&PyBaseObject_Type, &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
-
-// This module is loaded with RTLD_LOCAL, and so is libpython with it; the
-// interpreter's own extension modules (_ssl, _json, ...) expect its symbols to
-// be global.
-void ShareInterpreterSymbols(const std::string& library) {
-  if (library.empty()) return;
-  dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
-}
 
 bool Failed(PyStatus status) {
   if (!PyStatus_Exception(status)) return false;
@@ -37,23 +21,51 @@ bool Failed(PyStatus status) {
   return true;
 }
 
-}  // namespace
-
-std::string PrefixOfLibrary(const std::string& library, const std::string& landmark) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path real = fs::canonical(library, ec);
-  if (ec) return {};
-  for (fs::path dir = real.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::is_regular_file(dir / landmark, ec)) return dir.string();
-    if (dir == dir.root_path()) break;
+// The settings of the interpreter the program carries: every module it runs
+// is inside the program; nothing of the machine's Python (its path, its
+// site-packages, PYTHON* variables, a sitecustomize) is looked at.
+PyStatus Configure(PyConfig& config) {
+  PyConfig_InitIsolatedConfig(&config);
+  // As a plain Py_Initialize: an interrupt becomes KeyboardInterrupt, so the
+  // scripts' clean-up runs.
+  config.install_signal_handlers = 1;
+  config.site_import = 0;
+  config.use_frozen_modules = 1;
+  config.pathconfig_warnings = 0;
+  // An empty search path, set: no file of the machine is ever imported.
+  config.module_search_paths_set = 1;
+  // With a home given the interpreter looks for no landmark files, and names
+  // itself after the program rather than the first python3 on PATH.
+  PyStatus status = PyConfig_SetString(&config, &config.home, L"/");
+  if (!PyStatus_Exception(status)) {
+    status = PyConfig_SetString(&config, &config.program_name, L"corvane-cli");
   }
-  return {};
+  if (!PyStatus_Exception(status)) {
+    status = PyConfig_SetString(&config, &config.executable, L"corvane-cli");
+  }
+  return status;
 }
 
-bool StartInterpreter(const char* home) {
-  const std::string library = LoadedLibpython();
-  ShareInterpreterSymbols(library);
+// requests warns on every import that the charset_normalizer the program
+// carries is newer than it was tested with (it is; the program's own tests
+// cover it, and chardet, which it would prefer, is not carried): that one
+// class of warning is not shown, every other warning is.
+constexpr char kQuietVersionWarning[] = R"(
+import warnings
+def _show(message, category, filename, lineno, file=None, line=None, _show=warnings.showwarning):
+    if (category.__module__, category.__name__) != ("requests.exceptions", "RequestsDependencyWarning"):
+        _show(message, category, filename, lineno, file, line)
+warnings.showwarning = _show
+del warnings, _show
+)";
+
+}  // namespace
+
+bool StartInterpreter() {
+  // The machine's openssl.cnf must not change how the carried OpenSSL checks
+  // certificates; the first initialisation decides, for good.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  PyImport_FrozenModules = corvane_frozen_modules;
 
   // UTF-8 mode: the scripts' output and file names are UTF-8 whatever the
   // locale, matching the globals, which are decoded as UTF-8. The process
@@ -64,26 +76,11 @@ bool StartInterpreter(const char* home) {
   if (Failed(Py_PreInitialize(&preconfig))) return false;
 
   PyConfig config;
-  PyConfig_InitIsolatedConfig(&config);
-  // As a plain Py_Initialize: an interrupt becomes KeyboardInterrupt, so the
-  // scripts' clean-up runs.
-  config.install_signal_handlers = 1;
-  // Without a home the interpreter derives its prefix from the first python3
-  // on PATH, which may belong to another installation.
-  const std::string prefix =
-      home != nullptr ? home : PrefixOfLibrary(library, "lib/" + kVersionDir + "/os.py");
-  PyStatus status = PyStatus_Ok();
-  if (!prefix.empty()) {
-    status = PyConfig_SetBytesString(&config, &config.home, prefix.c_str());
-    const std::string executable = prefix + "/bin/" + kVersionDir;
-    std::error_code ec;
-    if (!PyStatus_Exception(status) && std::filesystem::is_regular_file(executable, ec)) {
-      status = PyConfig_SetBytesString(&config, &config.executable, executable.c_str());
-    }
-  }
+  PyStatus status = Configure(config);
   if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
-  return !Failed(status);
+  if (Failed(status)) return false;
+  return PyRun_SimpleString(kQuietVersionWarning) == 0;
 }
 
 SavedSignals::SavedSignals() {

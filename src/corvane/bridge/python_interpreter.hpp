@@ -2,15 +2,12 @@
 #include <signal.h>
 
 #include <iterator>
-#include <string>
 
 namespace corvane {
 
-/// The nearest directory above the real path of `library` holding `landmark`, or "".
-std::string PrefixOfLibrary(const std::string& library, const std::string& landmark);
-
-/// Starts an isolated interpreter at `home` (null: libpython's own prefix); false on failure.
-bool StartInterpreter(const char* home);
+/// Starts the interpreter the program carries, isolated from any Python of the
+/// machine; false on failure, after the interpreter's reason on standard error.
+bool StartInterpreter();
 
 /// Restores, at the end of its scope, the signal dispositions the interpreter changes.
 class SavedSignals {

@@ -1,5 +1,5 @@
 """Fixtures: one stand-in service per session, a plug-in directory and a runner
-per test that runs the carried scripts through the built bridge module."""
+per test that runs the carried scripts through the bridge."""
 
 import json
 import os
@@ -12,8 +12,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("CORVANE_SOURCE_DIR",
                             os.path.abspath(os.path.join(HERE, "..", "..", "..", "..")))
 BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
-BRIDGE_MODULE = os.environ.get("CORVANE_BRIDGE_MODULE",
-                               os.path.join(BUILD_DIR, "bin", "corvane_bridge.so"))
 BRIDGE_DRIVER = os.environ.get(
     "CORVANE_BRIDGE_DRIVER",
     os.path.join(BUILD_DIR, "src", "corvane", "scripts", "tests", "bridge_driver"))
@@ -81,7 +79,7 @@ class Runner:
             joined = joined.encode("utf-8", "surrogateescape")
         run_env = dict(self.env, **(env or {}))
         completed = subprocess.run(
-            [BRIDGE_DRIVER, BRIDGE_MODULE, str(self.plugin_dir).encode(), self.token.encode(),
+            [BRIDGE_DRIVER, str(self.plugin_dir).encode(), self.token.encode(),
              self.standin.account.encode(), self.group.encode(), joined, trace.encode()],
             cwd=self.work_dir, env=run_env, capture_output=True, timeout=60)
         return Result(completed)

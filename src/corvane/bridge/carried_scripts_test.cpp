@@ -1,6 +1,6 @@
-// Loading the bridge module the way the program does, the carried files, and
-// the interpreter's isolation from the environment.
-#include "corvane/bridge/bridge_loader.hpp"
+// The run of the carried scripts as the program starts it, the carried files,
+// and the interpreter's isolation from the machine.
+#include "corvane/bridge/carried_scripts.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,41 +22,18 @@ using common::testing::ReadFile;
 using common::testing::TempDir;
 using common::testing::WriteFile;
 
-bool LibpythonMapped() {
-  return ReadFile("/proc/self/maps").find("libpython") != std::string::npos;
-}
-
-TEST(BridgeLoader, LoadsModuleAndWithItLibpython) {
+TEST(CarriedScripts, APluginDirectoryThatCannotHoldTheBundleStopsTheRun) {
   const ChildResult r = RunInChild([] {
-    if (LibpythonMapped()) return 10;  // the program side must not link it
-    const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
-    if (entry.err) return 11;
-    if (!LibpythonMapped()) return 12;
-    return kReturned +
-           entry.value("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show", "");
+    const auto result =
+        RunCarriedScripts("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show", "");
+    return result.err ? 1 : kReturned + result.value;
   });
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n");
 }
 
-TEST(BridgeLoader, MissingModuleGivesLoaderReason) {
-  const auto entry = LoadBridge("/nonexistent-dir/corvane_bridge.so");
-  ASSERT_TRUE(entry.err);
-  EXPECT_NE(entry.err.Message().find("/nonexistent-dir/corvane_bridge.so"), std::string::npos)
-      << entry.err.Message();
-  EXPECT_NE(entry.err.Message().find("No such file"), std::string::npos) << entry.err.Message();
-}
-
-TEST(BridgeLoader, ModuleWithoutEntryIsRefused) {
-  const auto entry = LoadBridge("libc.so.6");
-  ASSERT_TRUE(entry.err);
-  EXPECT_NE(entry.err.Message().find("GetClientProperty"), std::string::npos)
-      << entry.err.Message();
-}
-
-TEST(BridgeLoader, CarriedModuleRunsWithoutAFileBesideTheProgram) {
-  // This test program does not sit beside the module: it loads the copy it carries.
+TEST(CarriedScripts, RunWithoutAnyFileBesideTheProgram) {
   TempDir dir;
   const ChildResult r = RunInChild([&] {
     const auto result =
@@ -74,10 +51,9 @@ TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
   const fs::path cert = fs::path(dir.Path()) / "cert.pem";
   WriteFile(cert, std::string(5000, 'x'));  // a longer old file is replaced whole
   const ChildResult r = RunInChild([&] {
-    const auto entry = LoadBridge(CORVANE_BRIDGE_MODULE);
     // Too few arguments: the carried scripts stop before any request.
-    return entry.err ? 99
-                     : kReturned + entry.value(dir.Path().c_str(), "", "", "", "cluster-show", "");
+    const auto result = RunCarriedScripts(dir.Path().c_str(), "", "", "", "cluster-show", "");
+    return result.err ? 99 : kReturned + result.value;
   });
   EXPECT_TRUE(r.exited) << r.err;
   const std::string written = ReadFile(cert);
@@ -115,11 +91,10 @@ TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
   BridgeCall call;
   call.plugin_dir = dir.Path().c_str();
   call.files.write_back = {&row, 1};
-  const ModuleForAnyUser module;
   const ChildResult r = RunInChild([&] {
     // File modes bind root only once it is another user.
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 98;
-    return RunScripts(call, {}, "print('main ran')\n", {}, module.Path());
+    return RunScripts(call, {}, "print('main ran')\n");
   });
   fs::permissions(dir.Path(), fs::perms(0700));
   EXPECT_EQ(r.status, kReturned) << r.err;
@@ -160,48 +135,44 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
   EXPECT_EQ(ReadFile(fs::path(dir.Path()) / "cert.pem"), "CERT\r\n");
 }
 
-TEST(BridgeInterpreter, IgnoresPythonEnvironmentAndOtherPythonOnPath) {
+// Nothing of a Python on the machine reaches the carried interpreter: not
+// its variables, not a python3 first on PATH, not a sitecustomize or another
+// requests where that Python would look for them.
+TEST(CarriedInterpreter, NothingOfTheMachinesPythonIsUsed) {
   TempDir dir;
-  // Another installation whose python3 comes first on PATH, and the
-  // variables a user may have set for their own Python.
-  const fs::path other = fs::path(dir.Path()) / "other";
+  const fs::path root = dir.Path();
+  const fs::path other = root / "other";
   WriteFile(other / "bin/python3", "#!/bin/sh\n");
   fs::permissions(other / "bin/python3", fs::perms::owner_all);
-  WriteFile(other / ("lib/python" CORVANE_PYTHON_VERSION "/os.py"), "raise SystemExit(7)\n");
-  const fs::path user_site =
-      fs::path(dir.Path()) / ("home/.local/lib/python" CORVANE_PYTHON_VERSION "/site-packages");
-  fs::create_directories(user_site);
+  const fs::path planted = root / "planted";
+  const std::string hijack = "import sys; sys.stdout.write('HIJACKED\\n')\n";
+  for (const fs::path& lib :
+       {other / "lib/python3.11", planted, root / "home/.local/lib/python3.11/site-packages"}) {
+    for (const char* name : {"os.py", "sitecustomize.py", "usercustomize.py", "requests.py",
+                             "json/__init__.py", "encodings/__init__.py"}) {
+      WriteFile(lib / name, hijack);
+    }
+  }
+  WriteFile(root / "startup.py", hijack);
   BridgeCall call;
   call.plugin_dir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     setenv("PATH", ((other / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
-    setenv("PYTHONPATH", (fs::path(dir.Path()) / "pythonpath").c_str(), 1);
+    setenv("PYTHONPATH", planted.c_str(), 1);
     setenv("PYTHONHOME", other.c_str(), 1);
+    setenv("PYTHONSTARTUP", (root / "startup.py").c_str(), 1);
     setenv("PYTHONINSPECT", "1", 1);
-    setenv("HOME", (fs::path(dir.Path()) / "home").c_str(), 1);
+    setenv("PYTHONUSERBASE", (root / "home/.local").c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    if (chdir(planted.c_str()) != 0) return 98;
     return RunScripts(call, {},
-                      "import os, sys, requests\n"
-                      "print(sys.argv)\n"
-                      "print(sys.executable)\n"
-                      "for p in sys.path + [os.__file__, requests.__file__]:\n"
-                      "    print(p)\n");
+                      "import sys, json, requests\n"
+                      "print(sys.argv, sys.path)\n"
+                      "print(requests.__spec__.origin, json.__spec__.origin)\n"
+                      "print(sorted(m for m in sys.modules if 'custom' in m))\n");
   });
   EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out.rfind("['']\n", 0), 0u) << r.out;
-  EXPECT_EQ(r.out.find(dir.Path()), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("dist-packages/requests/__init__.py"), std::string::npos) << r.out;
-}
-
-TEST(BridgeInterpreter, StartFailureReturnsOne) {
-  TempDir dir;
-  BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.python_home = dir.Path().c_str();  // no standard library there
-  const ChildResult r = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
-  EXPECT_EQ(r.status, kReturned + 1) << r.err;
-  EXPECT_EQ(r.out, "");
-  // The interpreter's own report comes first; the reason is the last line.
-  EXPECT_NE(r.err.find("\nFatal Python error: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "[''] []\nfrozen frozen\n[]\n");
 }
 
 }  // namespace
