@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "common/testing/files.hpp"
 #include "common/testing/temp_dir.hpp"
+#include "corvane/bridge/bridge_run.hpp"
 #include "corvane/bridge/bridge_test_support.hpp"
 #include "corvane/bridge/child_process.hpp"
+#include "corvane/bridge/py_binary.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -133,6 +136,43 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
   EXPECT_EQ(ReadFile(victim), "keep me");
   EXPECT_FALSE(fs::is_symlink(fs::path(dir.Path()) / "cert.pem"));
   EXPECT_EQ(ReadFile(fs::path(dir.Path()) / "cert.pem"), "CERT\r\n");
+}
+
+// The stand-ins of lazy_modules work on frozen code: what requests loads but
+// no command uses stays unrun until its first use, which gives the real module.
+TEST(CarriedInterpreter, DeferredModulesRunAtTheirFirstUse) {
+  TempDir dir;
+  BridgeCall call;
+  call.plugin_dir = dir.Path().c_str();
+  call.files = CarriedFiles();
+  std::vector<PyFile> lazy;
+  for (const PyFile& row : call.files.in_memory) {
+    if (std::string(row.module_name) == "lazy_modules") lazy.push_back(row);
+  }
+  ASSERT_EQ(lazy.size(), 1u);
+  call.files.in_memory = lazy;
+  call.files.write_back = {};
+  const PyFile main{
+      "import sys, lazy_modules, requests\n"
+      "def deferred(n): return type(sys.modules[n]).__name__ == '_Deferred'\n"
+      "print([n for n in lazy_modules.DEFERRED if n in sys.modules and not deferred(n)])\n"
+      "print(sys.modules['charset_normalizer'].__version__.count('.'))\n"
+      "import charset_normalizer.md\n"
+      "print(deferred('charset_normalizer'))\n"
+      "from charset_normalizer import from_bytes\n"
+      "print(deferred('charset_normalizer'))\n"
+      "print(from_bytes(b'plain text').best().encoding)\n"
+      "p = requests.models.PreparedRequest()\n"
+      "p.prepare_url('https://b\\u00fccher.example/x', None)\n"
+      "print(p.url)\n",
+      0, "tarnix.py", ""};
+  const PyFile rows[] = {{main.content, static_cast<int32_t>(std::strlen(main.content)),
+                          main.file_name, main.module_name}};
+  call.files.entry_point = rows;
+  const ChildResult r = RunInChild([&] { return kReturned + RunBridge(call); });
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.out, "[]\n2\nTrue\nFalse\nascii\nhttps://xn--bcher-kva.example/x\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // Nothing of a Python on the machine reaches the carried interpreter: not

@@ -7,6 +7,7 @@ that never uses one does not pay for loading it, and one that does sees the
 real module. Must be loaded before anything imports requests.
 """
 
+import _imp
 import os
 import sys
 import types
@@ -52,16 +53,24 @@ def _run(module):
 
 def _version(spec):
     file_name = _VERSION_MODULE.get(spec.name)
-    if file_name is None or not spec.submodule_search_locations:
+    if file_name is None or spec.submodule_search_locations is None:
         return None
-    path = os.path.join(spec.submodule_search_locations[0], file_name)
     namespace = {}
     try:
-        with open(path, encoding="utf-8") as f:
-            exec(compile(f.read(), path, "exec"), namespace)
-    except (OSError, SyntaxError, ValueError):
+        if _is_frozen(spec):
+            # The program carries the version module as frozen code too.
+            exec(_imp.get_frozen_object(spec.name + "." + file_name[:-len(".py")]), namespace)
+        else:
+            path = os.path.join(spec.submodule_search_locations[0], file_name)
+            with open(path, encoding="utf-8") as f:
+                exec(compile(f.read(), path, "exec"), namespace)
+    except (OSError, SyntaxError, ValueError, ImportError, IndexError):
         return None
     return namespace.get("__version__")
+
+
+def _is_frozen(spec):
+    return spec.origin == "frozen"
 
 
 def _find_spec(name):
@@ -80,9 +89,13 @@ def _new_module(spec):
     modules that are not plain Python code."""
     if spec.loader is None or not hasattr(spec.loader, "exec_module"):
         return None
-    if spec.loader.create_module(spec) is not None:
+    # The loader of frozen code makes a plain module, not yet run; other
+    # loaders that make their own (extension modules) have run code already.
+    module = spec.loader.create_module(spec)
+    if module is None:
+        module = types.ModuleType(spec.name)
+    elif not _is_frozen(spec) or type(module) is not types.ModuleType:
         return None
-    module = types.ModuleType(spec.name)
     module.__spec__ = spec
     module.__loader__ = spec.loader
     module.__package__ = spec.parent
@@ -104,6 +117,9 @@ def defer(name):
     version = _version(spec)
     if version is not None:
         module.__version__ = version
+    # A submodule import found on a path runs the package first, as an import
+    # without the stand-in would. Frozen code is found by name, without a path:
+    # there the package runs at the first use of an attribute it lacks.
     if spec.submodule_search_locations is not None:
         module.__path__ = _PathOfDeferred(spec.submodule_search_locations, module)
     module.__class__ = _Deferred
