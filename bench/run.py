@@ -12,6 +12,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools", "standin"))
+import bare_root  # noqa: E402
 import standin_client  # noqa: E402
 from standin_client import PYTHON, HostConfig  # noqa: E402
 
@@ -77,7 +78,7 @@ class Bench:
 def main(bin_dir):
     cli = os.path.join(bin_dir, "corvane-cli")
     rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
-    only = os.environ.get("BENCH_ONLY", "metadata command download pages").split()
+    only = os.environ.get("BENCH_ONLY", "metadata command download pages bareroot").split()
     tmp = tempfile.mkdtemp(prefix="corvane-bench.")
     proc = None
     try:
@@ -116,6 +117,17 @@ def main(bin_dir):
             return ["/usr/bin/env", "HOME=" + home_host.home, "NIMBRA_HOME=" + home_host.home,
                     cli, "user-list", "corvane-eu"]
 
+        # The same command in a root holding only the C library, and on the
+        # machine, both through chroot (root only: skipped for other users).
+        bare = []
+        if os.getuid() == 0 and shutil.which("chroot") and "bareroot" in only:
+            root = os.path.join(tmp, "bare")
+            inside = bare_root.make(root, cli, files=[host.home, standin.ca_file])
+            bare = [(table.ON_THE_MACHINE, ["chroot", "/", cli, "user-list", "corvane-eu"]),
+                    (table.IN_A_BARE_ROOT, ["chroot", root, inside, "user-list", "corvane-eu"])]
+            for _, argv in bare:
+                bench.check(argv, expect="\nOK\n")
+
         bench.check(command, expect="\nOK\n")
         bench.check(in_home(host), expect="\nOK\n")
         bench.check(in_home(large), expect="\nOK\n")
@@ -145,13 +157,14 @@ def main(bin_dir):
             "pages": [("pages", ["--warmup", "1", "--runs", "4"],
                        [(table.SMALL_GROUP, in_home(host)),
                         (table.LARGE_GROUP, in_home(large))])],
+            "bareroot": [("bareroot", ["--warmup", "2", "--runs", "8"], bare)] if bare else [],
             "download": [("download", download_options,
                           downloads("1g", "big.log") + [("curl", curl)]),
                          ("download256", download_options, downloads("256m", "quarter.log"))],
         }
         # One benchmark after the other, so that the write-back of the downloads
         # does not weigh on the short runs.
-        for name in ("metadata", "command", "pages", "download"):
+        for name in ("metadata", "command", "pages", "bareroot", "download"):
             if name not in only:
                 continue
             for r in range(1, rounds + 1):

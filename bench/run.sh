@@ -7,12 +7,14 @@
 #                     (python3 -I -S -c pass)
 #   user-list         in a group of 10,000 instances (100 pages) against the
 #                     same command in a group of 2
+#   user-list         in a root holding only the C library (chroot; as root)
+#                     against the same command on the machine
 #   log-get of 1 GiB  against curl from the same server, and against python3
 #                     running a bare requests download loop
 # The command and the download run against the local stand-in service.
 # Usage: bench/run.sh [build-dir]      (default build-bench)
 # BENCH_ROUNDS sets how many interleaved rounds each benchmark gets (default 5);
-# BENCH_ONLY="metadata command pages download" picks some of them.
+# BENCH_ONLY="metadata command pages bareroot download" picks some of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}

@@ -17,6 +17,9 @@ SMALL_GROUP = "2 instances"
 LARGE_GROUP = "10,000 instances"
 # Label of the interpreter's bare start-up in the command benchmark.
 BARE_PYTHON = "python3 -I -S -c pass"
+# Labels of user-list on the machine and in a root holding only the C library.
+ON_THE_MACHINE = "on the machine"
+IN_A_BARE_ROOT = "in a bare root"
 
 
 class Runs:
@@ -97,6 +100,7 @@ def main(directory):
     command = pooled(directory, "command")
     download = pooled(directory, "download")
     pages = pooled(directory, "pages")
+    bare = pooled(directory, "bareroot")
 
     def time_row(name, floor_name, floor, ours, limit):
         ratio = ours.median / floor.median
@@ -120,6 +124,13 @@ def main(directory):
         rows.append(("user-list, " + LARGE_GROUP, "user-list, " + SMALL_GROUP,
                      time_cell(small), time_cell(large), "%.2f" % (large.median / small.median),
                      "%.2f" % (large.cpu / small.cpu), "none", ""))
+    if bare:
+        # No target: the program must not need, nor be faster with, the
+        # machine's libraries; a ratio near 1 says so.
+        machine, root = bare[ON_THE_MACHINE], bare[IN_A_BARE_ROOT]
+        rows.append(("user-list " + IN_A_BARE_ROOT, "user-list " + ON_THE_MACHINE,
+                     time_cell(machine), time_cell(root), "%.2f" % (root.median / machine.median),
+                     "%.2f" % (root.cpu / machine.cpu), "none", ""))
     if download:
         ours = download["corvane-cli"]
         # Against the server's ceiling, and never below a bare requests loop.
@@ -156,8 +167,9 @@ def main(directory):
           " user+system time per run.")
     spreads = ["%s %s %.0f%%" % (bench, name, 100 * (max(r.times) - min(r.times)) / r.median)
                for bench, runs in (("metadata", meta), ("command", command),
-                                   ("pages", pages), ("download", download))
-               for name, r in runs.items() if name not in ("corvane-cli", LARGE_GROUP)]
+                                   ("pages", pages), ("bareroot", bare), ("download", download))
+               for name, r in runs.items()
+               if name not in ("corvane-cli", LARGE_GROUP, IN_A_BARE_ROOT)]
     print("noise, (max-min)/median of the floors: " + ", ".join(spreads))
     load = [read_text(directory, "load-%s.txt" % when) for when in ("before", "after")]
     print("load average (1, 5, 15 min) on %d cores: before %s, after %s"
