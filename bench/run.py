@@ -120,11 +120,12 @@ def main(bin_dir):
         # The same command in a root holding only the C library, and on the
         # machine, both through chroot (root only: skipped for other users).
         bare = []
-        if os.getuid() == 0 and shutil.which("chroot") and "bareroot" in only:
+        chroot = shutil.which("chroot", path=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+        if os.getuid() == 0 and chroot and "bareroot" in only:
             root = os.path.join(tmp, "bare")
             inside = bare_root.make(root, cli, files=[host.home, standin.ca_file])
-            bare = [(table.ON_THE_MACHINE, ["chroot", "/", cli, "user-list", "corvane-eu"]),
-                    (table.IN_A_BARE_ROOT, ["chroot", root, inside, "user-list", "corvane-eu"])]
+            bare = [(table.ON_THE_MACHINE, [chroot, "/", cli, "user-list", "corvane-eu"]),
+                    (table.IN_A_BARE_ROOT, [chroot, root, inside, "user-list", "corvane-eu"])]
             for _, argv in bare:
                 bench.check(argv, expect="\nOK\n")
 
