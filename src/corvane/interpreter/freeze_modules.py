@@ -17,6 +17,7 @@ Usage: freeze_modules.py --blob OUT.bin --table OUT.c --list OUT.txt
 """
 
 import argparse
+import ast
 import importlib.util
 import marshal
 import modulefinder
@@ -79,12 +80,31 @@ def reachable(args):
     return modules
 
 
+def without_docstrings(tree):
+    """`tree` with the docstrings of its module, classes and functions left out, as
+    python -OO leaves them out; unlike -OO, every assert stays."""
+    for node in ast.walk(tree):
+        if not isinstance(node, (ast.Module, ast.ClassDef, ast.FunctionDef,
+                                 ast.AsyncFunctionDef)):
+            continue
+        first = node.body[0] if node.body else None
+        if (isinstance(first, ast.Expr) and isinstance(first.value, ast.Constant)
+                and isinstance(first.value.value, str)):
+            # Dropped, not replaced: a module's "from __future__" imports must
+            # stay first.
+            node.body[0:1] = [] if len(node.body) > 1 else [ast.copy_location(ast.Pass(), first)]
+    return tree
+
+
 def code_of(name, path):
     with open(path, "rb") as f:
         source = f.read()
     # The name a traceback shows for a carried module, as the interpreter's
-    # own frozen modules are shown.
-    return compile(source, "<frozen %s>" % name, "exec", dont_inherit=True, optimize=0)
+    # own frozen modules are shown. Docstrings are a sixth of the code's size
+    # and no code path of the scripts reads them.
+    filename = "<frozen %s>" % name
+    tree = without_docstrings(ast.parse(source, filename))
+    return compile(tree, filename, "exec", dont_inherit=True, optimize=0)
 
 
 def main():
