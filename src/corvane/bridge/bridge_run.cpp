@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "corvane/bridge/py_binary.hpp"
 #include "corvane/bridge/python_errors.hpp"
@@ -46,9 +45,9 @@ void UseDefaultInterruptHandler() {
 
 int RunBridge(const BridgeCall& call) {
   // The interpreter writes to the file descriptors directly: what the program
-  // printed before (the banner) must be out first.
-  std::cout.flush();
-  std::cerr.flush();
+  // printed before (the banner) must be out first. The program prints through
+  // stdio only: <iostream> here would make every start, a metadata answer
+  // included, pay for setting up the C++ streams.
   std::fflush(nullptr);
 
   const SavedSignals signals;
