@@ -12,6 +12,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools", "standin"))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
 import bare_root  # noqa: E402
 import standin_client  # noqa: E402
 from standin_client import PYTHON, HostConfig  # noqa: E402
