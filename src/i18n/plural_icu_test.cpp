@@ -64,7 +64,7 @@ std::optional<std::string> IcuRules(const std::string& tag) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::PluralRules> rules(
       icu::PluralRules::forLocale(icu::Locale(locale->c_str()), status));
-  if (U_FAILURE(status)) return "(" + std::string(u_errorName(status)) + ")";
+  if (U_FAILURE(status)) return std::string("(") + u_errorName(status) + ")";
   return Description(*rules);
 }
 
@@ -75,7 +75,7 @@ std::optional<std::string> CarriedRules(const std::string& tag) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::PluralRules> read(
       icu::PluralRules::createRules(icu::UnicodeString::fromUTF8(*rules), status));
-  if (U_FAILURE(status)) return "(unreadable: " + std::string(*rules) + ")";
+  if (U_FAILURE(status)) return std::string("(unreadable: ").append(*rules) + ")";
   return Description(*read);
 }
 
@@ -283,7 +283,7 @@ class IcuCategories {
     const auto formatted =
         Formatter(count.fraction_digits).formatDecimal(count.decimal.c_str(), status);
     const icu::UnicodeString category = rules_->select(formatted, status);
-    if (U_FAILURE(status)) return "(" + std::string(u_errorName(status)) + ")";
+    if (U_FAILURE(status)) return std::string("(") + u_errorName(status) + ")";
     return Utf8(category);
   }
 
