@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,28 @@ std::string NormalizeTag(std::string_view tag);
 /// True when the tag, or one of its prefixes that ends before a "-", names a
 /// language with CLDR plural rules ("de-at" through "de"; "utf-8" has none).
 bool HasPluralRules(std::string_view tag);
+
+/// The index in PluralLanguages() of the tag, or else of its longest prefix
+/// that ends before a "-" ("zh-hant-tw" through "zh"); nullopt when none has
+/// plural rules.
+std::optional<size_t> PluralLanguageIndex(std::string_view tag);
+
+/// The subtags of a BCP 47 language tag that choose its plural rules, lower case.
+struct LanguageTag {
+  std::string language;  ///< empty for "und", a private-use tag ("x-...") and ""
+  std::string script;
+  std::string region;
+};
+
+/// Reads a well-formed BCP 47 language tag: "zh-Hant-TW", "pt-BR",
+/// "de-CH-1901", "en-US-u-nu-arab-x-priv" (variants and extensions are
+/// checked, not kept). An extended language subtag names the language
+/// ("zh-yue" is "yue"). nullopt for any other text, none of which ICU reads
+/// whole either: "en_US", "en-", "en--us", "de-1901-1901", "en-a-bc-a-de".
+/// Unlike ICU, the tags BCP 47 keeps from before its grammar are not mapped
+/// to their replacements: "no-bok" reads as the language "bok" and
+/// "i-klingon" not at all.
+std::optional<LanguageTag> ParseLanguageTag(std::string_view tag);
 
 /// The language tags of a locale text such as "fr_FR.UTF-8" or "ja,de": split
 /// at ",", "." and ";", trimmed, normalised, kept only when the language has
