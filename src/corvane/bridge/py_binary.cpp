@@ -97,7 +97,7 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[8] = {
+const PyFile py_files_in_memory[9] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
@@ -107,6 +107,7 @@ const PyFile py_files_in_memory[8] = {
     Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
     Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),
     Row(carried::service_py(), compiled::service_py(), "service"),
+    Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
 const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), compiled::tarnix_py(), "")};

@@ -17,6 +17,7 @@ from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_
 from exception import CorvaneException
 import http_trace
 import service
+import trust_store
 import corvane_resource as resource
 
 APP_VERSION = "1.0.0"
@@ -31,6 +32,11 @@ DEFAULT_ENDPOINT_PORT = "443"
 
 CONFIG_INVALID = "config file is not a valid json file"
 RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
+NO_TRUST_STORE = ("Cannot check the certificate of the resource controller at %s: no trust store"
+                  " was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE) to a file of trusted"
+                  " CA certificates.")
+MISSING_TRUST_STORE = ("Cannot check the certificate of the resource controller at %s: %s names"
+                       " %s, which does not exist; set it to a file of trusted CA certificates.")
 # Pages of the resource controller's answer read at most; a controller that
 # names more is taken as broken rather than followed without end.
 MAX_RESOURCE_PAGES = 1000
@@ -326,6 +332,8 @@ class ClientShell:
         self.config_file = {}
         self.request_timeout = DEFAULT_TIMEOUT
         self.request_deadline = DEFAULT_DEADLINE
+        # The store that checks the resource controller, found before its first page.
+        self.controller_trust = None
         self.received_args = list(self.nb_args)
         self.subcommands = {}
         self.parser = None
@@ -491,6 +499,7 @@ class ClientShell:
         endpoint = self.config_file["resource_endpoint"]
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             endpoint, quote(self.resource_group_id, safe=""))
+        self.controller_trust = self._find_controller_trust(endpoint)
         session = new_session()
         # Digests of the URLs requested, to tell a page named twice: the URLs
         # themselves may take 8 KiB each.
@@ -510,12 +519,26 @@ class ClientShell:
                 raise CorvaneException("%s\nIt names the page %s a second time"
                                        % (RESOURCE_INFO_FAILED, _shown(next_url)))
 
+    def _find_controller_trust(self, endpoint):
+        """The trust store that checks the resource controller's certificate."""
+        # Raised before the first page: without a store nothing may be sent.
+        try:
+            store = trust_store.find()
+        except trust_store.MissingStore as e:
+            raise CorvaneException(MISSING_TRUST_STORE % (
+                endpoint, e.variable, escape_controls(e.path))) from None
+        if store is None:
+            raise CorvaneException(NO_TRUST_STORE % endpoint)
+        return store
+
     def _resource_page(self, session, url, endpoint):
         """The decoded answer of one page, checked to hold a list of resources."""
         headers = {"Authorization": self.iam_token}
         try:
             with deadline(self.request_deadline):
-                response = session.get(url, headers=headers,
+                # Explicitly: left to itself the library would take its own
+                # default bundle, which the carried interpreter may lack.
+                response = session.get(url, headers=headers, verify=self.controller_trust,
                                        timeout=self.request_timeout, stream=True)
                 answer_text(response)
             http_trace.exchange(response)

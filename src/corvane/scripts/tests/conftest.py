@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
 from standin_client import StandinError, closed_port, running  # noqa: E402,F401
 
 # Settings the scripts read from the environment, which a test sets itself.
-SCRIPT_SETTINGS = ("SSL_VERIFY", "CPU_NUMBER", "MEMORY_SIZE", "STORAGE_SIZE")
+SCRIPT_SETTINGS = ("SSL_VERIFY", "CPU_NUMBER", "MEMORY_SIZE", "STORAGE_SIZE", "SSL_CERT_FILE")
 
 
 @pytest.fixture(scope="session")
@@ -77,7 +77,8 @@ class Runner:
             joined = ",".join(args)
         if isinstance(joined, str):
             joined = joined.encode("utf-8", "surrogateescape")
-        run_env = dict(self.env, **(env or {}))
+        # None in `env` drops a name.
+        run_env = {k: v for k, v in dict(self.env, **(env or {})).items() if v is not None}
         completed = subprocess.run(
             [BRIDGE_DRIVER, str(self.plugin_dir).encode(), self.token.encode(),
              self.standin.account.encode(), self.group.encode(), joined, trace.encode()],

@@ -85,6 +85,8 @@ def test_pages_read_are_remembered_by_a_digest(monkeypatch):
                 "next_url": "" if last else "%s&n=%d" % (long_next_url(8000), served[0])}
 
     monkeypatch.setattr(shell, "_resource_page", page)
+    # Whatever stores this machine has: no page is sent.
+    monkeypatch.setattr(shell, "_find_controller_trust", lambda endpoint: "/ca.pem")
     tracemalloc.start()
     try:
         read = sum(1 for _ in shell._resource_pages())
