@@ -57,9 +57,14 @@ class Host(HostConfig):
         super().__init__(root, standin)
         self.cli = cli
 
+    def spawn_options(self, env=None):
+        """How the program is started on this host: subprocess's arguments
+        besides the command line and the standard streams."""
+        return {"env": self.env(env), "cwd": self.work}
+
     def run(self, *args, env=None, stdout=subprocess.PIPE):
-        proc = subprocess.run([self.cli] + list(args), env=self.env(env), cwd=self.work,
-                              stdout=stdout, stderr=subprocess.PIPE, timeout=120)
+        proc = subprocess.run([self.cli] + list(args), stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=120, **self.spawn_options(env))
         out = proc.stdout.decode("utf-8", "replace") if proc.stdout is not None else None
         return Result(proc.returncode, out, proc.stderr.decode("utf-8", "replace"))
 

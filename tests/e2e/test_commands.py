@@ -326,9 +326,17 @@ CASES = [
 NEW_CLUSTER_ID = re.compile(r'"id": "([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"')
 
 
+CASE_IDS = [" ".join([c[0]] + c[1][1:]) for c in CASES]
+
+
 @pytest.mark.parametrize("command, args, resources, method, path, sent, shown", CASES,
-                         ids=[" ".join([c[0]] + c[1][1:]) for c in CASES])
+                         ids=CASE_IDS)
 def test_command(host, standin, command, args, resources, method, path, sent, shown):
+    check_command(host, standin, command, args, resources, method, path, sent, shown)
+
+
+def check_command(host, standin, command, args, resources, method, path, sent, shown):
+    """Runs one row of CASES on `host` and checks what it shows and sends."""
     if resources is not None:
         standin.set_resources(resources)
     result = host.run(command, *args)

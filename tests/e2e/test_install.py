@@ -14,13 +14,15 @@ from test_metadata import golden_metadata
 BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR")
 
 
-def install(tmp_path, *options, env=None):
+def install(tmp_path, *options, env=None, home=None):
     """Installs under DESTDIR `tmp_path`/root, so that nothing lands outside the test's
-    folder whatever the build's cache says; returns the home the install saw."""
+    folder whatever the build's cache says; returns the home the install saw:
+    `home`, else `tmp_path`/home, made here."""
     if not BUILD_DIR:
         pytest.skip("run through ctest, which names the build directory")
-    home = tmp_path / "home"
-    home.mkdir(exist_ok=True)
+    if home is None:
+        home = tmp_path / "home"
+        home.mkdir(exist_ok=True)
     install_env = {k: v for k, v in os.environ.items() if k != "NIMBRA_HOME"}
     install_env.update(HOME=str(home), DESTDIR=str(tmp_path / "root"), **(env or {}))
     subprocess.run(["cmake", "--install", BUILD_DIR] + list(options), env=install_env,

@@ -24,7 +24,7 @@ def log_path(standin, name):
 def start(host, *args, **popen):
     popen.setdefault("stdout", subprocess.PIPE)
     popen.setdefault("stderr", subprocess.PIPE)
-    return subprocess.Popen([host.cli] + list(args), env=host.env(), cwd=host.work, **popen)
+    return subprocess.Popen([host.cli] + list(args), **host.spawn_options(), **popen)
 
 
 def wait_for(condition, what, timeout=30):

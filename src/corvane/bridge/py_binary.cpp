@@ -171,7 +171,7 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
     return 2;
   }
   if (const int ending = TakeProcessEnding()) return ending;
-  PrintPendingException();
+  PrintPendingException(files);
   return 3;
 }
 

@@ -70,8 +70,90 @@ std::string TakePendingExceptionText() {
   return text;
 }
 
-void PrintPendingException() {
+namespace {
+
+// The report of an unexpected error, as the interpreter's own but for where a
+// frame's source line comes from. The interpreter's printer opens a frame's
+// file name on the disk, relative to the current directory: a user's own
+// service.py there would be shown as the line of the carried one. Here the
+// carried sources give their lines, and any other frame (a frozen module,
+// whose code has no source) shows its file and line alone.
+constexpr char kReportCode[] = R"(
+import linecache, sys, traceback
+
+def report(error, sources):
+    for name, text in sources:
+        linecache.cache[name] = (len(text), None, text.splitlines(True), name)
+    summary = traceback.TracebackException.from_exception(error, lookup_lines=False)
+    parts = [summary]
+    while parts:
+        part = parts.pop()
+        for frame in part.stack:
+            # No modification time: linecache never checks it against a file.
+            linecache.cache.setdefault(frame.filename, (0, None, [], frame.filename))
+        parts += [p for p in (part.__cause__, part.__context__) if p is not None]
+        parts += part.exceptions or []
+    for text in summary.format():
+        sys.stderr.write(text)
+)";
+
+// A list of (file name, text) of the carried sources; the main script is
+// compiled as "<string>".
+PyObject* SourceList(const PyFileTables& sources) {
+  PyObject* list = PyList_New(0);
+  const auto add = [list](const char* name, const PyFile& row) {
+    if (list == nullptr || row.content == nullptr) return;
+    PyObject* item =
+        Py_BuildValue("(sN)", name, PyUnicode_DecodeUTF8(row.content, row.length, "replace"));
+    if (item == nullptr || PyList_Append(list, item) != 0) PyErr_Clear();
+    Py_XDECREF(item);
+  };
+  for (const PyFile& row : sources.in_memory) add(row.file_name, row);
+  if (!sources.entry_point.empty()) add("<string>", sources.entry_point.front());
+  return list;
+}
+
+// Prints the report of `error`; false, with nothing pending, when it could not.
+bool PrintReport(PyObject* error, const PyFileTables& sources) {
+  PyObject* globals = PyDict_New();
+  if (globals == nullptr) return false;
+  bool printed = false;
+  if (PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0) {
+    if (PyObject* ran = PyRun_String(kReportCode, Py_file_input, globals, globals)) {
+      Py_DECREF(ran);
+      PyObject* report = PyDict_GetItemString(globals, "report");  // borrowed
+      PyObject* list = SourceList(sources);
+      if (report != nullptr && list != nullptr) {
+        if (PyObject* result = PyObject_CallFunctionObjArgs(report, error, list, nullptr)) {
+          Py_DECREF(result);
+          printed = true;
+        }
+      }
+      Py_XDECREF(list);
+    }
+  }
+  Py_DECREF(globals);
+  if (!printed) PyErr_Clear();
+  return printed;
+}
+
+}  // namespace
+
+void PrintPendingException(const PyFileTables& sources) {
   FlushPythonStreams();
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+  if (value != nullptr && PrintReport(value, sources)) {
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return;
+  }
+  // Whatever kept the report from being printed, the interpreter's own still
+  // says what went wrong.
+  PyErr_Restore(type, value, traceback);
   PyErr_Print();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "corvane/bridge/py_file.hpp"
+
 namespace corvane {
 
 /// Flushes the interpreter's sys.stdout and sys.stderr, keeping a pending
@@ -15,8 +17,11 @@ void WriteBridgeMessage(const std::string& text);
 /// bytes: UTF-8, with escaped bytes of undecodable input given back as they were.
 std::string TakePendingExceptionText();
 
-/// Prints the pending exception with the interpreter's standard report.
-void PrintPendingException();
+/// Prints the pending exception in the interpreter's standard form: every
+/// frame's file and line, the exception last. Source lines come only from
+/// `sources` (the carried scripts, the main one as "<string>"), never from a
+/// file of the machine.
+void PrintPendingException(const PyFileTables& sources = {});
 
 /// Added to a process exit status to tell it from a result code: the bridge
 /// finalises the interpreter and then ends the process with that status.

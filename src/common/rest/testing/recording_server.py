@@ -65,7 +65,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
-    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_one
+    # CONNECT: the server stands in for a proxy as well.
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_CONNECT = handle_one
 
 
 class Server(socketserver.TCPServer):
