@@ -10,6 +10,35 @@ function(corvane_warnings target)
   endif()
 endfunction()
 
+# POSITION_INDEPENDENT_CODE OFF on an executable links it with -no-pie once
+# the linker is known to take it (policy CMP0083).
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
+
+# corvane_hardening(<target> [POSITION_DEPENDENT])
+# Hardening on every compiler's defaults: stack canaries; libc calls checked
+# where the size is known (_FORTIFY_SOURCE, which needs optimisation and is
+# left to the sanitizers in their build: fortified calls would go around
+# their checks); relocations read-only once the loader has bound every symbol
+# at start (full RELRO); a stack that is never executable.
+# POSITION_DEPENDENT: an executable that is not PIE (ELF type EXEC). The
+# static interpreter the program carries holds tens of thousands of pointers
+# that the loader would relocate at every start of a PIE; static libraries
+# linked into it may stay PIC.
+function(corvane_hardening target)
+  cmake_parse_arguments(ARG "POSITION_DEPENDENT" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE -fstack-protector-strong)
+  if(NOT CORVANE_SANITIZE)
+    # Undefined first: a compiler that defines it already must not warn of a redefinition.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
+                                             $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
+  if(ARG_POSITION_DEPENDENT)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  endif()
+endfunction()
+
 # corvane_library(<name> SOURCES ... [DEPS ...])
 # A static library of one subsystem; headers are included as "common/error.hpp" etc.
 function(corvane_library name)
@@ -18,6 +47,7 @@ function(corvane_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   corvane_warnings(${name})
+  corvane_hardening(${name})
 endfunction()
 
 # corvane_gtest(<name> SOURCES ... [DEPS ...] [DEFINITIONS ...])
@@ -32,6 +62,7 @@ function(corvane_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   corvane_warnings(${name})
+  corvane_hardening(${name})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
@@ -51,6 +82,7 @@ function(corvane_module name)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--as-needed)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   corvane_warnings(${name})
+  corvane_hardening(${name})
 endfunction()
 
 # corvane_pytest(<name> FILE <suite.py> [TIMEOUT <s>] [ENVIRONMENT <VAR=value> ...])

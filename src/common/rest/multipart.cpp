@@ -1,6 +1,6 @@
 #include "common/rest/multipart.hpp"
 
-#include <random>
+#include "common/random_bytes.hpp"
 
 namespace common::rest {
 
@@ -29,14 +29,17 @@ std::string EscapeQuotes(std::string_view s) {
   return out;
 }
 
-MultipartWriter::MultipartWriter() {
+common::Result<std::string> MultipartWriter::RandomBoundary() {
   static const char kHex[] = "0123456789abcdef";
-  std::random_device rd;
-  for (int i = 0; i < 30; ++i) {
-    const unsigned byte = rd() & 0xff;
-    boundary_ += kHex[byte >> 4];
-    boundary_ += kHex[byte & 15];
+  auto r = common::RandomBytes(30);
+  if (r.err) return r;
+  std::string boundary;
+  for (const unsigned char byte : r.value) {
+    boundary += kHex[byte >> 4];
+    boundary += kHex[byte & 15];
   }
+  r.value = std::move(boundary);
+  return r;
 }
 
 void MultipartWriter::BeginPart() {

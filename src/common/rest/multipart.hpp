@@ -10,9 +10,10 @@ namespace common::rest {
 /// Builds a multipart/form-data body in memory.
 class MultipartWriter {
  public:
-  /// A writer with a fresh random boundary.
-  MultipartWriter();
-  /// A writer with the given boundary (for tests that need fixed bytes).
+  /// A fresh boundary, 60 hex digits of random bytes, or the error of the
+  /// kernel's random source.
+  static common::Result<std::string> RandomBoundary();
+  /// A writer that separates its parts with `boundary`.
   explicit MultipartWriter(std::string boundary) : boundary_(std::move(boundary)) {}
 
   /// Adds a file part named `field` announcing `file_name` and `type`, its

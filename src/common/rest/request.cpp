@@ -61,7 +61,9 @@ Request& Request::Body(nlohmann::ordered_json value) {
 }
 
 common::Error Request::BuildMultipart(HTTPRequest& out) const {
-  MultipartWriter writer;
+  auto boundary = MultipartWriter::RandomBoundary();
+  if (boundary.err) return boundary.err;
+  MultipartWriter writer(std::move(boundary.value));
   for (const auto& [field, list] : files_) {
     for (const auto& file : list) {
       const std::string& type = file.Type.empty() ? "application/octet-stream" : file.Type;

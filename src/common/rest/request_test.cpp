@@ -135,6 +135,11 @@ TEST(Request, MultipartLayout) {
   ASSERT_EQ(type.substr(0, prefix.size()), prefix);
   const std::string b = type.substr(prefix.size());
   EXPECT_EQ(b.size(), 60u);
+  EXPECT_EQ(b.find_first_not_of("0123456789abcdef"), std::string::npos) << b;
+  // A boundary that repeated could stand inside a body sent before.
+  auto again = PostRequest("http://h/").File("up", {"x", nullptr, ""}).Build();
+  ASSERT_FALSE(again.err) << again.err.Message();
+  EXPECT_NE(again.value.header.Get("Content-Type"), type);
   const std::string want =
       "--" + b + "\r\n" +
       "Content-Disposition: form-data; name=\"up\"; filename=\"a\\\"b\\\\c.txt\"\r\n"
