@@ -85,7 +85,10 @@ struct CountsItsEnd {
 };
 
 [[gnu::noinline]] int ThrowBelow(int depth) {
-  CountsItsEnd local{"frame " + std::to_string(depth)};
+  // Not a literal prepended to a temporary: GCC 12 at -O3 warns falsely of it.
+  std::string name = "frame ";
+  name += std::to_string(depth);
+  CountsItsEnd local{name};
   if (depth == 0) throw std::runtime_error("from the bottom");
   return ThrowBelow(depth - 1) + static_cast<int>(local.name.size());
 }

@@ -125,7 +125,13 @@ TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
   for (const Module& m : c.modules) decoys.push_back(m.file_name);
   for (const std::string& name : decoys) {
     std::string lines;
-    for (int i = 1; i <= 10; ++i) lines += "decoy line " + std::to_string(i) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) of a
+    // literal prepended to a temporary string.
+    for (int i = 1; i <= 10; ++i) {
+      lines += "decoy line ";
+      lines += std::to_string(i);
+      lines += "\n";
+    }
     WriteFile(work / name, lines);
   }
   BridgeCall call;
