@@ -12,6 +12,18 @@ from conftest import BANNER, CLI, PLUGIN_NAME, Host
 from test_metadata import golden_metadata
 
 BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR")
+# What a sanitizer build also loads: the sanitizers' runtimes, and what such a
+# build links as shared libraries rather than static ones (the C++ runtime, zlib).
+SANITIZER_BUILD_LIBRARIES = ("libasan.so", "libubsan.so", "libstdc++.so", "libgcc_s.so", "libz.so")
+
+
+def sanitizer_build():
+    """Whether the build under test has the sanitizers (its CMake cache says so)."""
+    try:
+        with open(os.path.join(BUILD_DIR or "", "CMakeCache.txt")) as f:
+            return "CORVANE_SANITIZE:BOOL=ON" in f.read()
+    except OSError:
+        return False
 
 
 def install(tmp_path, *options, env=None, home=None):
@@ -94,6 +106,8 @@ def test_command_loads_no_library_of_the_machine(host):
     result = host.run("user-list", "corvane-eu", env={"LD_DEBUG": "files"})
     assert result.out.endswith("OK\n"), result
     opened = set(re.findall(r"file=(\S+) \[", result.err))
+    if sanitizer_build():
+        opened = {name for name in opened if not name.startswith(SANITIZER_BUILD_LIBRARIES)}
     assert opened == {"libm.so.6", "libc.so.6"}, result.err
 
 
@@ -205,6 +219,9 @@ def installed_stripped_program(tmp_path):
                          ids=["built", "installed"])
 def test_program_file_runs_on_glibc_2_34_and_is_hardened(tmp_path, program):
     need_binutils()
+    if sanitizer_build():
+        pytest.skip("a sanitizer build links the sanitizers' runtimes and the shared C++ runtime"
+                    " and leaves _FORTIFY_SOURCE out: it is not the program users install")
     assert elf_problems(program(tmp_path)) == {}
 
 
