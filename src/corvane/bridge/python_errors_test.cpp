@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +117,25 @@ void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorReport : public ::testing::TestWithParam<ReportCase> {};
 
+// `report` with the line number of every frame in a frozen module written
+// "N": those lines are the library's, not the test's. (Not std::regex: GCC 12
+// warns falsely of its internals in the sanitizer build.)
+std::string WithoutFrozenLineNumbers(const std::string& report) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = report.find("File \"<frozen ", from)) != std::string::npos;) {
+    const size_t close = report.find(">\", line ", at);
+    if (close == std::string::npos) break;
+    size_t digits = close + std::strlen(">\", line ");
+    out.append(report, from, digits - from);
+    while (digits < report.size() && report[digits] >= '0' && report[digits] <= '9') ++digits;
+    out += "N";
+    from = digits;
+  }
+  out.append(report, from, std::string::npos);
+  return out;
+}
+
 TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
   const ReportCase& c = GetParam();
   TempDir dir;
@@ -142,8 +161,7 @@ TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
   });
   EXPECT_EQ(r.status, kReturned + 3) << r.err;
   EXPECT_EQ(r.out, "");
-  const std::regex frozen_line(R"re((File "<frozen [^"]+>", line )[0-9]+)re");
-  EXPECT_EQ(std::regex_replace(r.err, frozen_line, "$1N"), c.report);
+  EXPECT_EQ(WithoutFrozenLineNumbers(r.err), c.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(BridgeScripts, ErrorReport, ::testing::ValuesIn(ReportCases()),
