@@ -78,29 +78,3 @@ ${decls}${table_decl}}  // namespace ${ARG_NAMESPACE}
   target_sources(${target} PRIVATE ${sources})
   target_include_directories(${target} PUBLIC ${gen_dir})
 endfunction()
-
-# corvane_module_image(<target> MODULE <module-target> HEADER <stem> NAMESPACE <ns>)
-#
-# Carries the run-time module <module-target>, stripped, inside <target>:
-# corvane_embed of the stripped copy, with the module's file name
-# (corvane_bridge.so -> <ns>::corvane_bridge_so()). The module itself is still
-# built as a file for the tests that load it by path.
-function(corvane_module_image target)
-  cmake_parse_arguments(ARG "" "MODULE;HEADER;NAMESPACE" "" ${ARGN})
-  set(image_dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_HEADER}_stripped)
-  set(image ${image_dir}/${ARG_MODULE}.so)
-  if(CMAKE_STRIP)
-    set(copy ${CMAKE_STRIP} --strip-unneeded -o ${image} $<TARGET_FILE:${ARG_MODULE}>)
-  else()
-    set(copy ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${ARG_MODULE}> ${image})
-  endif()
-  add_custom_command(
-    OUTPUT ${image}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${image_dir}
-    COMMAND ${copy}
-    DEPENDS ${ARG_MODULE}
-    COMMENT "Stripping ${ARG_MODULE} to carry it inside the program"
-    VERBATIM)
-  corvane_embed(${target} HEADER ${ARG_HEADER} NAMESPACE ${ARG_NAMESPACE}
-                FILES ${ARG_MODULE}.so=${image} DEPENDS ${image})
-endfunction()

@@ -50,39 +50,28 @@ function(corvane_library name)
   corvane_hardening(${name})
 endfunction()
 
-# corvane_gtest(<name> SOURCES ... [DEPS ...] [DEFINITIONS ...])
+# corvane_gtest(<name> SOURCES ... [DEPS ...] [DEFINITIONS ...] [PYTHON_TRANSPORT])
 # One GoogleTest binary registered with CTest, one CTest entry per test case.
 # Nothing is defined when tests are off, so callers pass everything here.
+# PYTHON_TRANSPORT: the REST client sends through the carried interpreter, as
+# in the program (for tests that talk to a recording server); such a binary
+# holds the static interpreter and is position-dependent like the program.
 function(corvane_gtest name)
   if(NOT CORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "PYTHON_TRANSPORT" "" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   corvane_warnings(${name})
   corvane_hardening(${name})
+  if(ARG_PYTHON_TRANSPORT)
+    target_link_libraries(${name} PRIVATE corvane_python_transport_setup corvane_bridge)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-endfunction()
-
-# corvane_module(<name> SOURCES ... [DEPS ...])
-# A run-time module the program loads with dlopen (<name>.so, no "lib"). Only
-# what its sources mark visible leaves it: code it takes from our static
-# libraries stays inside (--exclude-libs), and a shared library it does not use
-# is not recorded as needed (--as-needed), so linking a whole subsystem costs a
-# module nothing it does not call.
-function(corvane_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} MODULE ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--as-needed)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  corvane_warnings(${name})
-  corvane_hardening(${name})
 endfunction()
 
 # corvane_pytest(<name> FILE <suite.py> [TIMEOUT <s>] [ENVIRONMENT <VAR=value> ...])

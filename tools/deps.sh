@@ -12,7 +12,6 @@ packages=(
   libssl-dev                                 # OpenSSL, linked statically
   dpkg-dev libbluetooth-dev                  # the interpreter's C modules, from Debian's source
   nlohmann-json3-dev                         # JSON parsing
-  libcurl4-openssl-dev                       # REST transport
   zlib1g-dev libicu-dev                      # catalogue decompression, Unicode facts
 )
 if [ "${1:-}" != "--runtime" ]; then

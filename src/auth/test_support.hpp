@@ -12,13 +12,12 @@
 
 namespace auth {
 
-// One recording server for the tests of a suite, the built transport, and
+// One recording server for the tests of a suite, and
 // the English catalogue so that error texts are filled in.
 class TokenServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     i18n::Init();
-    common::rest::testing::UseBuiltTransport();
     server_ = std::make_unique<common::rest::testing::RecordingServer>();
   }
   static void TearDownTestSuite() { server_.reset(); }

@@ -9,7 +9,7 @@
 
 #include "common/rest/http_client.hpp"
 #include "config/config_helpers.hpp"
-#include "embedded/corvane_curl_image.hpp"
+#include "corvane/bridge/python_http_client.hpp"
 #include "i18n/i18n.hpp"
 #include "terminal/color.hpp"
 
@@ -67,7 +67,7 @@ void InitStartup() {
   i18n::Init();
   terminal::Init();
   config::InitLocations();
-  common::rest::SetTransportModuleImage(image::corvane_curl_so().Text(), config::NimbraTmpDir());
+  common::rest::SetDefaultHTTPClient(NewPythonHTTPClient());
 }
 
 int ExitStatus() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }

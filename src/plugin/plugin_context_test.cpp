@@ -141,7 +141,6 @@ TEST(PluginContextTest, PluginStoreLivesInThePluginDirectory) {
 // Token refresh through a local token server that records the requests.
 class PluginContextRefreshTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { common::rest::testing::UseBuiltTransport(); }
   void SetUp() override { server_ = std::make_unique<common::rest::testing::RecordingServer>(); }
 
   std::string Closed() const {

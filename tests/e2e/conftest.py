@@ -3,7 +3,6 @@ configuration under a temporary NIMBRA_HOME, and the stand-in service."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -86,12 +85,3 @@ def files_under(root):
             found.append(os.path.normpath(os.path.join(rel, f)))
     return sorted(found)
 
-
-def copy_program(destination, with_bridge=True):
-    """The program and its modules copied into `destination`, as installed."""
-    bin_dir = os.path.dirname(CLI)
-    os.makedirs(destination, exist_ok=True)
-    names = [PLUGIN_NAME, "corvane_curl.so"] + (["corvane_bridge.so"] if with_bridge else [])
-    for name in names:
-        shutil.copy2(os.path.join(bin_dir, name), destination)
-    return os.path.join(destination, PLUGIN_NAME)

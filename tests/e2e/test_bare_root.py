@@ -182,10 +182,6 @@ def test_traced_command(bare, standin, where):
     assert standin.token.split(" ")[1] not in trace
 
 
-@pytest.mark.xfail(strict=False, reason=(
-    "the renewal goes through the libcurl transport module, which is loaded through "
-    "/proc/self/fd and links the machine's libcurl, neither of which the bare root has; "
-    "the transport through the carried interpreter replaces it"))
 def test_expired_login_is_renewed(bare, standin):
     old_token, old_refresh = bare.log_in(-60)
     result = bare.run("user-list", "corvane-eu")

@@ -52,13 +52,21 @@ def host_settings(host, standin):
             "ssl_verify": False}
 
 
+# A renewal starts the interpreter before the scripts run, under the program's
+# own handlers: the scripts must still get theirs.
+RENEWED = pytest.mark.parametrize("renewed", [False, True], ids=["valid login", "renewed login"])
+
+
+@RENEWED
 @pytest.mark.parametrize("signum, status, err", [
     (signal.SIGINT, 130, "Interrupted.\n"),
     (signal.SIGTERM, 128 + signal.SIGTERM, ""),
     (signal.SIGHUP, 128 + signal.SIGHUP, ""),
 ])
 def test_signal_during_a_download_removes_the_temporary_file(host, standin, signum, status,
-                                                             err):
+                                                             err, renewed):
+    if renewed:
+        host.log_in(-60)
     stall_download(host, standin)
     proc = start(host, "log-get", "corvane-eu", INSTANCE, "mongod.log")
     wait_for(lambda: temp_files(host), "the temporary file")
@@ -116,7 +124,10 @@ def test_metadata_that_cannot_be_written_is_a_failure(host):
         1, "Cannot write the metadata: No space left on device\n")
 
 
-def test_reader_gone_during_a_download_still_saves_the_file(host, standin):
+@RENEWED
+def test_reader_gone_during_a_download_still_saves_the_file(host, standin, renewed):
+    if renewed:
+        host.log_in(-60)
     size = 4 * 1024 * 1024
     standin.override(path=log_path(standin, "gone.log"), body="y" * size)
     read_end, write_end = os.pipe()

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 
 #include "common/rest/testing/recording_server.hpp"
+#include "common/testing/scoped_env.hpp"
 
 namespace common::rest {
 namespace {
@@ -36,10 +38,7 @@ class FullSink : public Writer {
 
 class ClientTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    common::rest::testing::UseBuiltTransport();
-    server_ = new common::rest::testing::RecordingServer();
-  }
+  static void SetUpTestSuite() { server_ = new common::rest::testing::RecordingServer(); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -339,7 +338,6 @@ TEST_F(ClientTest, AnswerLimit) {
 // The deadline covers the whole exchange: a server that takes the request
 // and never answers is given up on.
 TEST(Transport, DeadlineEndsAStalledExchange) {
-  common::rest::testing::UseBuiltTransport();
   const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(stalled, 0);
   sockaddr_in address{};
@@ -388,20 +386,38 @@ TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {
   EXPECT_EQ(got.target, "/after");
 }
 
-TEST(Transport, ModuleThatCannotBeLoadedIsAnError) {
-  Client client{NewModuleHTTPClient("/nonexistent/corvane_curl.so"), {}};
-  auto r = client.Do(NewRequest("http://127.0.0.1:1/"));
-  EXPECT_FALSE(r.value.has_value());
-  EXPECT_EQ(r.err.Message().rfind("cannot load the HTTP transport: ", 0), 0u) << r.err.Message();
-}
-
+// The server's certificate is checked against the trust store the user names,
+// else the machine's, which does not trust the test server.
 TEST(Transport, CertificateIsVerified) {
-  common::rest::testing::UseBuiltTransport();
   common::rest::testing::RecordingServer server(/*tls=*/true);
   ASSERT_TRUE(server.running());
-  auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
-  EXPECT_FALSE(r.value.has_value());
-  EXPECT_NE(r.err.Message().find("SSL certificate problem"), std::string::npos) << r.err.Message();
+  const struct {
+    const char* name;
+    const char* variable;
+    std::string store;
+    const char* want;  // null: the exchange succeeds
+  } cases[] = {
+      {"the machine's store", "SSL_CERT_FILE", "", "certificate verify failed"},
+      {"the server's certificate named", "SSL_CERT_FILE", server.CertificateFile(), nullptr},
+      {"named first", "REQUESTS_CA_BUNDLE", server.CertificateFile(), nullptr},
+      {"a store that does not exist", "SSL_CERT_FILE", "/nonexistent/ca.pem",
+       "SSL_CERT_FILE names /nonexistent/ca.pem, which does not exist"},
+  };
+  for (const auto& c : cases) {
+    common::testing::ScopedEnv bundle("REQUESTS_CA_BUNDLE", std::nullopt);
+    common::testing::ScopedEnv file("SSL_CERT_FILE", std::nullopt);
+    common::testing::ScopedEnv named(c.variable,
+                                     c.store.empty() ? std::nullopt : std::optional(c.store));
+    if (c.want == nullptr) server.Expect({200, {}, "{}"});
+    auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
+    if (c.want == nullptr) {
+      EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
+      EXPECT_EQ(server.Next().body, "password=secret") << c.name;
+      continue;
+    }
+    EXPECT_FALSE(r.value.has_value()) << c.name;
+    EXPECT_NE(r.err.Message().find(c.want), std::string::npos) << c.name << ": " << r.err.Message();
+  }
 }
 
 }  // namespace

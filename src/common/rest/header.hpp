@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.hpp"
+
 namespace common::rest {
 
 /// `key` in canonical header form: in each dash-separated word the first
@@ -37,5 +39,10 @@ class Header {
  private:
   Map fields_;
 };
+
+/// Refuses a field name or value that would break the request's framing, in
+/// the words of the platform's own client: a line break in a value would let
+/// it add header lines of its own.
+common::Error CheckHeaderFields(const Header& header);
 
 }  // namespace common::rest

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "common/error.hpp"
@@ -43,8 +42,8 @@ struct HTTPResponse {
   std::unique_ptr<Reader> Body;
 };
 
-/// The transport that sends requests: libcurl in the program, whatever a
-/// test likes elsewhere.
+/// The transport that sends requests: the carried interpreter in the program,
+/// whatever a test likes elsewhere.
 class HTTPClient {
  public:
   virtual ~HTTPClient() = default;
@@ -53,33 +52,12 @@ class HTTPClient {
   virtual common::Result<std::unique_ptr<HTTPResponse>> Send(const HTTPRequest& req) = 0;
 };
 
-/// The shared default transport. The libcurl module behind it is loaded on
-/// the first request, so programs that never send one never load libcurl; a
-/// module that cannot be loaded makes that request fail with the reason.
+/// The shared default transport: the one set below; without one, every
+/// request fails with the reason.
 std::shared_ptr<HTTPClient> DefaultHTTPClient();
 
-/// A transport of its own that loads the module at `path` on its first
-/// request (empty: where the default transport looks).
-std::shared_ptr<HTTPClient> NewModuleHTTPClient(std::string path);
-
-/// The file name of the transport module, looked for beside the program
-/// when the program carries no image of it.
-inline constexpr const char kTransportModuleName[] = "corvane_curl.so";
-
-/// Loads the transport from `path` instead of beside the program. For
-/// programs that do not live beside the module, such as tests; takes effect
-/// until the module has been loaded.
-void SetTransportModulePath(std::string path);
-
-/// Loads the transport from the module's bytes carried inside the program
-/// (`image`, which must outlive the process), unpacking it into `spill_dir`
-/// where it cannot be loaded from memory. A path set as above wins.
-void SetTransportModuleImage(std::string_view image, std::string spill_dir);
-
-/// The C entry of the transport module: its transport, owned by the module;
-/// null when libcurl cannot be initialised.
-using NewHTTPClientFunc = HTTPClient* (*)();
-/// The name of that entry.
-inline constexpr const char kNewHTTPClientSymbol[] = "CorvaneNewHTTPClient";
+/// Makes `client` the default transport. The program sets it as it starts;
+/// the subsystems that send requests never name it.
+void SetDefaultHTTPClient(std::shared_ptr<HTTPClient> client);
 
 }  // namespace common::rest

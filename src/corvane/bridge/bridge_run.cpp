@@ -55,7 +55,12 @@ int RunBridge(const BridgeCall& call) {
   // scripts can clean up, only when it finds the default disposition; the
   // program's own handler is back once the interpreter is gone.
   UseDefaultInterruptHandler();
+  // The REST transport may have started it, under the program's own handlers.
+  const bool was_running = Py_IsInitialized() != 0;
   if (!StartInterpreter()) return 1;
+  // Held from here until the interpreter ends.
+  PyGILState_Ensure();
+  if (was_running) UseInterpreterSignalHandlers();
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;
   if (PublishGlobals(main_dict, call)) {

@@ -97,23 +97,51 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[9] = {
+const PyFile py_files_in_memory[10] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
     Row(carried::hiding_rules_py(), compiled::hiding_rules_py(), "hiding_rules"),
     Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
+    Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
+    Row(carried::http_transport_py(), compiled::http_transport_py(), "http_transport"),
     Row(carried::apiclient_py(), compiled::apiclient_py(), "apiclient"),
     Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
     Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),
     Row(carried::service_py(), compiled::service_py(), "service"),
-    Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
 const PyFile py_files_entry_point[1] = {Row(carried::tarnix_py(), compiled::tarnix_py(), "")};
 
 PyFileTables CarriedFiles() {
   return {py_files_in_memory, py_files_write_back, py_files_entry_point};
+}
+
+PyObject* ImportCarriedModules(std::span<const char* const> names) {
+  PyObject* module = nullptr;
+  for (const char* name : names) {
+    Py_XDECREF(module);
+    PyObject* key = PyUnicode_FromString(name);
+    module = key ? PyImport_GetModule(key) : nullptr;
+    Py_XDECREF(key);
+    if (module != nullptr || PyErr_Occurred()) {
+      if (module == nullptr) return nullptr;
+      continue;
+    }
+    const PyFile* row = nullptr;
+    for (const PyFile& r : py_files_in_memory) {
+      if (std::strcmp(r.module_name, name) == 0) row = &r;
+    }
+    if (row == nullptr) {
+      PyErr_Format(PyExc_ImportError, "no carried module %s", name);
+      return nullptr;
+    }
+    PyObject* code = CodeOf(*row, row->file_name);
+    module = code ? PyImport_ExecCodeModule(name, code) : nullptr;
+    Py_XDECREF(code);
+    if (module == nullptr) return nullptr;
+  }
+  return module;
 }
 
 int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files) {

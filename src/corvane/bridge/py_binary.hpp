@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "corvane/bridge/py_file.hpp"
 
@@ -8,7 +9,7 @@ typedef struct _object PyObject;
 namespace corvane {
 
 /// The script modules, in load order.
-extern const PyFile py_files_in_memory[9];
+extern const PyFile py_files_in_memory[10];
 /// The files written into the plug-in directory on every run (cert.pem).
 extern const PyFile py_files_write_back[1];
 /// The main script.
@@ -22,5 +23,10 @@ PyFileTables CarriedFiles();
 /// kEndProcess plus the status with which the process must end (a SystemExit,
 /// an interrupt, output that cannot be written). Needs a running interpreter.
 int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
+
+/// The carried script modules `names`, each loaded in turn unless it is
+/// already; a module may import only those before it. The last module (a new
+/// reference), or null with the error pending. Needs a running interpreter.
+PyObject* ImportCarriedModules(std::span<const char* const> names);
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <Python.h>
 #include <openssl/ssl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,9 +60,12 @@ warnings.showwarning = _show
 del warnings, _show
 )";
 
+unsigned generation = 0;
+
 }  // namespace
 
 bool StartInterpreter() {
+  if (Py_IsInitialized()) return true;
   // The machine's openssl.cnf must not change how the carried OpenSSL checks
   // certificates; the first initialisation decides, for good.
   OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
@@ -80,8 +84,34 @@ bool StartInterpreter() {
   if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (Failed(status)) return false;
-  return PyRun_SimpleString(kQuietVersionWarning) == 0;
+  const bool quiet = PyRun_SimpleString(kQuietVersionWarning) == 0;
+  ++generation;
+  // Whoever needs the interpreter takes it, on whichever thread it runs.
+  PyEval_SaveThread();
+  return quiet;
 }
+
+unsigned InterpreterGeneration() { return generation; }
+
+void UseInterpreterSignalHandlers() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  // The builtin module: the signal package would import enum for nothing.
+  PyObject* module = PyImport_ImportModule("_signal");
+  PyObject* handler = module ? PyObject_GetAttrString(module, "default_int_handler") : nullptr;
+  PyObject* result =
+      handler ? PyObject_CallMethod(module, "signal", "iO", SIGINT, handler) : nullptr;
+  if (result == nullptr) PyErr_Clear();
+  Py_XDECREF(result);
+  Py_XDECREF(handler);
+  Py_XDECREF(module);
+}
+
+InterpreterLock::InterpreterLock() : state_(PyGILState_Ensure()) {}
+
+InterpreterLock::~InterpreterLock() { PyGILState_Release(static_cast<PyGILState_STATE>(state_)); }
 
 SavedSignals::SavedSignals() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);

@@ -2,13 +2,11 @@
 
 import contextlib
 import hashlib
-import http.client
 import json
 import logging
 import os
 import re
 import signal
-import socket
 import stat
 import ssl
 import sys
@@ -20,6 +18,7 @@ import urllib3
 
 from exception import CorvaneException
 import http_trace
+import http_transport
 from http_trace import escape_controls  # noqa: F401 (the shell uses it from here)
 
 LOG = logging.getLogger(__name__)
@@ -136,33 +135,11 @@ def header_safe(value):
     return not any(c in value for c in "\r\n\0")
 
 
-def _causes(error):
-    """`error` and every error it wraps or was raised from, outermost first."""
-    found, todo = [], [error]
-    while todo:
-        e = todo.pop(0)
-        if not isinstance(e, BaseException) or any(e is f for f in found):
-            continue
-        found.append(e)
-        todo += [getattr(e, "reason", None), e.__cause__, e.__context__]
-        todo += [a for a in e.args if isinstance(a, BaseException)]
-    return found
-
-
-# Kinds of transport failure, most telling first, and how each is put in words.
+# Kinds of transport failure that only the scripts' client meets, asked before
+# the shared ones.
 _CAUSES = (
     (DeadlineExceeded, str),
     (AnswerTooLarge, str),
-    (ssl.SSLCertVerificationError,
-     lambda e: "certificate verify failed: %s" % (e.verify_message or e.reason)),
-    (ssl.SSLError, lambda e: "TLS failure: %s" % (e.reason or e.strerror or e)),
-    (socket.gaierror, lambda e: "cannot resolve the host name"),
-    (ConnectionRefusedError, lambda e: "connection refused"),
-    (ConnectionResetError, lambda e: "connection reset by the server"),
-    (http.client.RemoteDisconnected,
-     lambda e: "the server closed the connection without an answer"),
-    (TimeoutError, lambda e: "timed out"),
-    (http.client.IncompleteRead, lambda e: "the answer was cut short"),
 )
 # Asked only when no socket error says more: urllib3 counts a failed connection
 # among its time-outs.
@@ -175,25 +152,7 @@ _LAST_CAUSES = (
 def transport_cause(error):
     """The cause of a transport failure in a few words, without the library's wrapping."""
     # The words may quote the server (a status line it sent, say).
-    return escape_controls(_cause_words(error))
-
-
-def _cause_words(error):
-    causes = _causes(error)
-    for kind, text in _CAUSES:
-        for e in causes:
-            if isinstance(e, kind):
-                return text(e)
-    for e in causes:
-        if isinstance(e, OSError) and e.strerror:
-            return e.strerror[:1].lower() + e.strerror[1:]
-    for kind, text in _LAST_CAUSES:
-        for e in causes:
-            if isinstance(e, kind):
-                return text(e)
-    # Whatever else: the innermost error's own words.
-    innermost = causes[-1]
-    return str(innermost) or type(innermost).__name__
+    return escape_controls(http_transport.cause_words(error, _CAUSES, _LAST_CAUSES))
 
 
 def read_answer(response):
@@ -449,7 +408,7 @@ class APIClient:
             out.write("\n")
         where = "%s:%s" % (self._ip, self._port)
         # The library may wrap a deadline that struck mid-read in an error of its own.
-        error = next((e for e in _causes(error) if isinstance(e, DeadlineExceeded)), error)
+        error = next((e for e in http_transport.causes(error) if isinstance(e, DeadlineExceeded)), error)
         if isinstance(error, requests.exceptions.Timeout):
             out.write("Connection Timeout ... %s: %s\n" % (where, transport_cause(error)))
         elif isinstance(error, (requests.exceptions.ConnectionError,

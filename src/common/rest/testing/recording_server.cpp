@@ -181,8 +181,6 @@ Received RecordingServer::Next() {
   return r;
 }
 
-void UseBuiltTransport() { common::rest::SetTransportModulePath(CORVANE_CURL_MODULE); }
-
 int ClosedPort() {
   // Bind a port and close it again: nothing listens there afterwards.
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

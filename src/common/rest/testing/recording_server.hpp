@@ -55,6 +55,8 @@ class RecordingServer {
 
   /// "http://127.0.0.1:<port>" followed by `path`.
   std::string URL(const std::string& path = "") const;
+  /// The certificate of a TLS server, which trusts it when used as the trust store.
+  std::string CertificateFile() const { return tls_dir_ ? tls_dir_->Path() + "/cert.pem" : ""; }
   /// True once the server listens.
   bool running() const { return port_ != 0; }
   /// Queues the answer to the next request.
@@ -71,9 +73,6 @@ class RecordingServer {
   bool tls_ = false;
   std::unique_ptr<common::testing::TempDir> tls_dir_;
 };
-
-/// Makes the default transport load the module of this build.
-void UseBuiltTransport();
 
 /// A port on 127.0.0.1 where nothing listens.
 int ClosedPort();

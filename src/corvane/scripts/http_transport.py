@@ -1,0 +1,313 @@
+"""Carries the requests of the program's own REST client over the wire, and
+puts a failed exchange in words.
+
+The program's C++ REST client (the login renewal) builds every request and
+reads every answer itself; this module only sends it, with the standard
+library's HTTP client and the TLS stack the program carries, so that one TLS
+stack and one trust-store rule serve everything the program sends. Only the
+caller's header fields go out, with the framing fields (Host, Content-Length
+or Transfer-Encoding) the exchange needs; no redirect is followed.
+"""
+
+import contextlib
+import http.client
+import os
+import signal
+import socket
+import ssl
+import time
+import urllib.parse
+
+import trust_store
+
+# Seconds the connection may take to be made, whatever the deadline.
+CONNECT_TIMEOUT = 30
+# The most body bytes taken from the connection at a time.
+PIECE = 64 << 10
+# Hosts never reached through a proxy, whatever NO_PROXY says.
+LOOPBACK = ("localhost", "127.0.0.1", "::1")
+# Methods whose request carries a body, announced even when it is empty.
+BODY_METHODS = ("POST", "PUT", "PATCH")
+# The environment variables an exchange reads: the trust store and the proxies.
+ENVIRONMENT = trust_store.VARIABLES + tuple(
+    case(name) for name in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+    for case in (str.lower, str.upper))
+
+
+class TransportError(Exception):
+    """A failed exchange, in the words the caller shows."""
+
+
+class DeadlineExceeded(TimeoutError):
+    """The exchange took longer than its deadline as a whole."""
+
+
+def causes(error):
+    """`error` and every error it wraps or was raised from, outermost first."""
+    found, todo = [], [error]
+    while todo:
+        e = todo.pop(0)
+        if not isinstance(e, BaseException) or any(e is f for f in found):
+            continue
+        found.append(e)
+        todo += [getattr(e, "reason", None), e.__cause__, e.__context__]
+        todo += [a for a in e.args if isinstance(a, BaseException)]
+    return found
+
+
+# Kinds of transport failure, most telling first, and how each is put in words.
+CAUSES = (
+    (ssl.SSLCertVerificationError,
+     lambda e: "certificate verify failed: %s" % (e.verify_message or e.reason)),
+    (ssl.SSLError, lambda e: "TLS failure: %s" % (e.reason or e.strerror or e)),
+    (socket.gaierror, lambda e: "cannot resolve the host name"),
+    (ConnectionRefusedError, lambda e: "connection refused"),
+    (ConnectionResetError, lambda e: "connection reset by the server"),
+    (http.client.RemoteDisconnected,
+     lambda e: "the server closed the connection without an answer"),
+    (TimeoutError, lambda e: "timed out"),
+    (http.client.IncompleteRead, lambda e: "the answer was cut short"),
+)
+
+
+def cause_words(error, first=(), last=()):
+    """The cause of a transport failure in a few words, without the library's
+    wrapping: the kinds of `first`, then of CAUSES, then an OS error's own
+    words, then the kinds of `last`, then the innermost error's words."""
+    found = causes(error)
+    for kind, text in tuple(first) + CAUSES:
+        for e in found:
+            if isinstance(e, kind):
+                return text(e)
+    for e in found:
+        if isinstance(e, OSError) and e.strerror:
+            return e.strerror[:1].lower() + e.strerror[1:]
+    for kind, text in last:
+        for e in found:
+            if isinstance(e, kind):
+                return text(e)
+    innermost = found[-1]
+    return str(innermost) or type(innermost).__name__
+
+
+class _Clock:
+    """The deadline of one exchange; no deadline when `seconds` is 0."""
+
+    def __init__(self, seconds):
+        self._end = time.monotonic() + seconds if seconds > 0 else None
+
+    def left(self):
+        """Seconds left, None without a deadline; raises DeadlineExceeded when none are."""
+        if self._end is None:
+            return None
+        left = self._end - time.monotonic()
+        if left <= 0:
+            raise DeadlineExceeded()
+        return left
+
+    @contextlib.contextmanager
+    def running(self, connection=None):
+        """Ends the block with DeadlineExceeded once the deadline has passed.
+
+        Each read of `connection` waits at most what is left; on the main
+        thread a timer also interrupts a server that keeps sending a byte at a
+        time. Between blocks (while the caller works on what it got) no timer
+        runs and no handler of ours is installed.
+        """
+        left = self.left()
+        if left is None:
+            yield
+            return
+        if connection is not None and connection.sock is not None:
+            connection.sock.settimeout(left)
+
+        def expire(signum, frame):
+            raise DeadlineExceeded()
+
+        try:
+            previous = signal.signal(signal.SIGALRM, expire)
+        except ValueError:
+            # Not the interpreter's main thread: the time-outs alone.
+            yield
+            return
+        signal.setitimer(signal.ITIMER_REAL, left)
+        try:
+            yield
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+
+
+def _proxy(scheme, host):
+    """The proxy URL for `host` from the environment (as the standard library
+    reads it), None for none; loopback hosts always go direct."""
+    # Imported here: only an exchange needs it, and it is large.
+    import urllib.request
+    proxies = urllib.request.getproxies_environment()
+    proxy = proxies.get(scheme) or proxies.get("all")
+    if not proxy or host in LOOPBACK:
+        return None
+    if urllib.request.proxy_bypass_environment(host, proxies):
+        return None
+    if "://" not in proxy:
+        proxy = "http://" + proxy
+    return proxy
+
+
+def _tls_context():
+    """A context that checks the server against the machine's trust store."""
+    try:
+        store = trust_store.find()
+    except trust_store.MissingStore as e:
+        raise TransportError("%s names %s, which does not exist; set it to a file of trusted CA"
+                             " certificates" % (e.variable, e.path)) from None
+    if store is None:
+        raise TransportError("no trust store was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE)"
+                             " to a file of trusted CA certificates")
+    if os.path.isdir(store):
+        return ssl.create_default_context(capath=store)
+    return ssl.create_default_context(cafile=store)
+
+
+def _proxy_authorization(parts):
+    """The Proxy-Authorization field for a proxy URL with user information, else None."""
+    if parts.username is None:
+        return None
+    import base64
+    user = urllib.parse.unquote(parts.username)
+    password = urllib.parse.unquote(parts.password or "")
+    return b"Basic " + base64.b64encode(("%s:%s" % (user, password)).encode("utf-8"))
+
+
+def _connection(url, clock):
+    """An unopened connection for `url`, the request target to send and the
+    header fields a proxy needs."""
+    parts = urllib.parse.urlsplit(url)
+    scheme = parts.scheme.lower()
+    if scheme not in ("http", "https"):
+        raise TransportError('unsupported protocol scheme "%s"' % parts.scheme)
+    host = parts.hostname
+    if not host:
+        raise TransportError("no host in the URL")
+    port = parts.port or (443 if scheme == "https" else 80)
+    target = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+    timeout = min(CONNECT_TIMEOUT, clock.left() or CONNECT_TIMEOUT)
+    context = _tls_context() if scheme == "https" else None
+
+    proxy = _proxy(scheme, host)
+    if proxy is None:
+        if context is None:
+            return http.client.HTTPConnection(host, port, timeout=timeout), target, []
+        return (http.client.HTTPSConnection(host, port, timeout=timeout, context=context),
+                target, [])
+    proxy_parts = urllib.parse.urlsplit(proxy)
+    if proxy_parts.scheme.lower() != "http" or not proxy_parts.hostname:
+        # Named without its user information, which may hold a password.
+        raise TransportError('unsupported proxy scheme "%s": an http:// proxy is needed'
+                             % proxy_parts.scheme)
+    authorization = _proxy_authorization(proxy_parts)
+    proxy_port = proxy_parts.port or 80
+    if context is None:
+        # A plain request goes to the proxy whole, its target the absolute URL.
+        fields = [("Proxy-Authorization", authorization)] if authorization else []
+        return (http.client.HTTPConnection(proxy_parts.hostname, proxy_port, timeout=timeout),
+                urllib.parse.urlunsplit(parts._replace(fragment="")), fields)
+    connection = http.client.HTTPSConnection(proxy_parts.hostname, proxy_port, timeout=timeout,
+                                             context=context)
+    tunnel_fields = {"Proxy-Authorization": authorization} if authorization else None
+    connection.set_tunnel(host, port, headers=tunnel_fields)
+    return connection, target, []
+
+
+def _send_request(connection, method, target, fields, body):
+    names = {name.lower() for name, _ in fields}
+    connection.putrequest(method, target, skip_host="host" in names,
+                          skip_accept_encoding=True)
+    for name, value in fields:
+        connection.putheader(name, value)
+    streamed = callable(body)
+    if streamed:
+        if "transfer-encoding" not in names:
+            connection.putheader("Transfer-Encoding", "chunked")
+        connection.endheaders(iter(body, b""), encode_chunked=True)
+        return
+    if "content-length" not in names and (body is not None or method in BODY_METHODS):
+        connection.putheader("Content-Length", str(len(body or b"")))
+    connection.endheaders(body)
+
+
+def use_environment(values):
+    """Takes the variables of ENVIRONMENT as the process has them now (`values`
+    maps each name to its value, None when unset): the interpreter's own copy
+    of the environment was taken when it started."""
+    for name, value in values.items():
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+
+
+def send(method, url, fields, body, deadline, answer_limit):
+    """Sends one request; returns its Answer once the answer's header has arrived.
+
+    `fields` are the header fields as (name, value) pairs, sent as they stand;
+    `body` is None, bytes, or a function that gives the next piece of a body
+    sent chunked (b"" at its end); `deadline` is the seconds the whole exchange
+    may take, answer body included, 0 for no limit; `answer_limit` the most body
+    bytes taken, 0 for no limit. Raises TransportError.
+    """
+    clock = _Clock(deadline)
+    connection = None
+    try:
+        with clock.running():
+            connection, target, proxy_fields = _connection(url, clock)
+            _send_request(connection, method, target, list(fields) + proxy_fields, body)
+        with clock.running(connection):
+            response = connection.getresponse()
+    except TransportError:
+        if connection is not None:
+            connection.close()
+        raise
+    except Exception as e:
+        if connection is not None:
+            connection.close()
+        raise TransportError(cause_words(e)) from None
+    return Answer(connection, response, clock, answer_limit)
+
+
+class Answer:
+    """An answer whose header has arrived; its body is read piece by piece."""
+
+    def __init__(self, connection, response, clock, limit):
+        self.status = response.status
+        # Every field line as it came, repeated names included, in order.
+        self.fields = response.getheaders()
+        self._connection = connection
+        self._response = response
+        self._clock = clock
+        self._limit = limit
+        self._taken = 0
+
+    def read(self, size):
+        """At most `size` bytes of the body; b"" at its end. Raises TransportError."""
+        try:
+            with self._clock.running(self._connection):
+                piece = self._response.read1(min(max(size, 1), PIECE))
+        except Exception as e:
+            self.close()
+            raise TransportError(cause_words(e)) from None
+        if not piece and self._response.length:
+            # Closed before the length it announced: http.client takes that
+            # as the end.
+            self.close()
+            raise TransportError(cause_words(http.client.IncompleteRead(b"")))
+        self._taken += len(piece)
+        if self._limit and self._taken > self._limit:
+            # Refused as it arrives: a huge answer never sits in memory.
+            self.close()
+            raise TransportError("the answer is larger than %d bytes" % self._limit)
+        return piece
+
+    def close(self):
+        self._response.close()
+        self._connection.close()
