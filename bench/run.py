@@ -173,6 +173,14 @@ def main(bin_dir):
                 print("%s: round %d of %d" % (name, r, rounds), file=sys.stderr)
                 for result, options, commands in plan[name]:
                     bench.run(result, r, commands, options)
+        if "command" in only:
+            # Peak memory apart from the timed runs: /usr/bin/time in front would
+            # add its own start to every one of them.
+            for _ in range(3):
+                subprocess.run(bench.rss("python3-command") + floor_command, env=bench.env,
+                               cwd=host.work, stdout=subprocess.DEVNULL, check=True)
+                subprocess.run(bench.rss("corvane-cli-command") + command, env=bench.env,
+                               cwd=host.work, stdout=subprocess.DEVNULL, check=True)
         subprocess.run(clean_work, check=True)
         with open(os.path.join(results, "load-after.txt"), "w") as f:
             f.write(table.load_average())

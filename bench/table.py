@@ -150,6 +150,11 @@ def main(directory):
     for row in [header] + rows:
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
 
+    command_rss, floor_rss = (peak_rss(directory, "corvane-cli-command"),
+                              peak_rss(directory, "python3-command"))
+    if None not in (command_rss, floor_rss):
+        print("peak RSS user-list: corvane-cli %.1f MiB, python3 + requests %.1f MiB"
+              % (command_rss / 1024, floor_rss / 1024))
     if download:
         small, big = peak_rss(directory, "corvane-cli-256m"), peak_rss(directory, "corvane-cli-1g")
         floor_small, floor_big = (peak_rss(directory, "python3-256m"),

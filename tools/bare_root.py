@@ -1,27 +1,25 @@
 """A bare root for running the program as on a machine that has nothing but the
 C library: the dynamic loader, libc and libm at the paths the program names,
-the few files of /etc name resolution and the user database read, and the
+the few files of /etc that name resolution and the user database read, and the
 program. No Python, no /proc, no /usr/lib/python3*, no trust store.
 
 Used by the benchmarks and the end-to-end tests (run through chroot, as root).
 """
 
 import os
+import pwd
 import re
 import shutil
 import subprocess
 
 
 def needed_libraries(program):
-    """Paths of the shared objects the loader maps for `program` (from ldd)."""
+    """Paths of the shared objects the loader maps for `program` (from ldd): the
+    loader by the path the program asks for, the libraries where this machine
+    keeps them."""
     out = subprocess.run(["ldd", program], check=True, stdout=subprocess.PIPE,
                          text=True).stdout
-    paths = []
-    for line in out.splitlines():
-        m = re.search(r"(/\S+) \(0x", line)
-        if m:
-            paths.append(m.group(1))
-    return paths
+    return [m.group(1) for m in re.finditer(r"(/\S+) \(0x", out)]
 
 
 def copy_keeping_path(root, path):
@@ -32,27 +30,37 @@ def copy_keeping_path(root, path):
     return target
 
 
-def make(root, program, files=(), user_home=None):
-    """Builds the root at `root` with `program` as /corvane-cli; `files` are copied
-    to the same paths inside (trees too); `user_home` is made for the running user."""
-    os.makedirs(root, exist_ok=True)
-    # ldd names the loader by the path the program asks for, libc and libm
-    # by where this machine keeps them.
-    for library in needed_libraries(program):
-        copy_keeping_path(root, library)
+def add_c_library(root, program):
+    """The loader and the libraries `program` needs, at their paths under `root`;
+    their paths."""
+    paths = needed_libraries(program)
+    for path in paths:
+        copy_keeping_path(root, path)
+    return paths
+
+
+def add_etc(root, home):
+    """/etc/hosts and /etc/resolv.conf of the machine, and an /etc/passwd that
+    names the running user with `home`; the paths inside the root."""
     etc = os.path.join(root, "etc")
     os.makedirs(etc, exist_ok=True)
+    written = []
     for name in ("hosts", "resolv.conf"):
         if os.path.exists("/etc/" + name):
-            shutil.copy2("/etc/" + name, os.path.join(etc, name))
-    uid, gid = os.getuid(), os.getgid()
-    home = user_home or "/root"
+            shutil.copy("/etc/" + name, os.path.join(etc, name))
+            written.append("/etc/" + name)
+    user = pwd.getpwuid(os.getuid()).pw_name
     with open(os.path.join(etc, "passwd"), "w") as f:
-        f.write("root:x:0:0:root:/root:/bin/sh\n")
-        if uid != 0:
-            f.write("user:x:%d:%d:user:%s:/bin/sh\n" % (uid, gid, home))
-    with open(os.path.join(etc, "group"), "w") as f:
-        f.write("root:x:0:\n")
+        f.write("%s:x:%d:%d::%s:/nonexistent\n" % (user, os.getuid(), os.getgid(), home))
+    return written + ["/etc/passwd"]
+
+
+def make(root, program, files=(), user_home="/root"):
+    """Builds the root at `root` with `program` as /corvane-cli; `files` are copied
+    to the same paths inside (trees too); `user_home` is the running user's home."""
+    os.makedirs(root, exist_ok=True)
+    add_c_library(root, program)
+    add_etc(root, user_home)
     os.makedirs(os.path.join(root, "tmp"), mode=0o1777, exist_ok=True)
     os.chmod(os.path.join(root, "tmp"), 0o1777)
     for path in files:

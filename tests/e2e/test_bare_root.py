@@ -9,18 +9,19 @@ The root is built once for the module; each test starts from the stand-in's
 seed data, the host configuration as written and an empty work folder."""
 
 import os
-import pwd
-import re
 import shutil
-import subprocess
+import sys
 
 import pytest
 
-from conftest import BANNER, CLI, PLUGIN_NAME, Host, files_under
+from conftest import BANNER, CLI, PLUGIN_NAME, SOURCE_DIR, Host, files_under
 from test_commands import CASE_IDS, CASES, check_command
 from test_install import install
 from test_interrupts_and_output import run_on_terminal
 from test_metadata import golden_metadata
+
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+import bare_root as root_builder  # noqa: E402
 
 # Where things are inside the root.
 HOME = "/home"
@@ -28,20 +29,6 @@ WORK = "/work"
 CA_FILE = "/etc/ssl/standin-ca.pem"
 PROGRAM = "%s/.nimbra/plugins/%s/%s" % (HOME, PLUGIN_NAME, PLUGIN_NAME)
 HIDDEN = "[PRIVATE DATA HIDDEN]"
-
-
-def loader(program):
-    """The dynamic loader `program` asks for."""
-    out = subprocess.run(["readelf", "-l", "-W", program], check=True, stdout=subprocess.PIPE,
-                         text=True).stdout
-    return re.search(r"program interpreter: (/[^\]]+)\]", out).group(1)
-
-
-def libraries(program):
-    """name -> path of each shared library the loader finds for `program`."""
-    out = subprocess.run(["ldd", program], check=True, stdout=subprocess.PIPE,
-                         text=True).stdout
-    return dict(re.findall(r"^\s*(\S+) => (/\S+) \(", out, re.M))
 
 
 class BareHost(Host):
@@ -81,17 +68,13 @@ def build_root(base, standin):
     host = BareHost(root, standin)
     install(base, home=HOME)
     program = str(root) + PROGRAM
-    needed = libraries(program)
-    assert sorted(needed) == ["libc.so.6", "libm.so.6"], needed
-    copied = [loader(program)] + sorted(needed.values())
-    for path in copied + ["/etc/hosts", "/etc/resolv.conf"]:
-        os.makedirs(str(root) + os.path.dirname(path), exist_ok=True)
-        shutil.copy(path, str(root) + path)  # the file a link names, not the link
+    copied = root_builder.add_c_library(str(root), program)
+    names = sorted(os.path.basename(p) for p in copied)
+    assert [n for n in names if not n.startswith("ld-linux")] == ["libc.so.6", "libm.so.6"], copied
+    assert len(names) == 3, copied
+    root_builder.add_etc(str(root), HOME)
     os.makedirs(str(root) + os.path.dirname(CA_FILE))
     shutil.copy(standin.ca_file, str(root) + CA_FILE)
-    user = pwd.getpwuid(os.getuid()).pw_name
-    with open(root / "etc" / "passwd", "w") as f:
-        f.write("%s:x:%d:%d::%s:/nonexistent\n" % (user, os.getuid(), os.getgid(), HOME))
     return host, files_under(root), [path[1:] for path in copied]
 
 
@@ -99,7 +82,8 @@ def build_root(base, standin):
 def bare_root(tmp_path_factory, standin):
     if os.geteuid() != 0:
         pytest.skip("a chroot needs root (CI runs as root)")
-    if any(name.startswith(("libasan", "libubsan")) for name in libraries(CLI)):
+    if any(os.path.basename(p).startswith(("libasan", "libubsan"))
+           for p in root_builder.needed_libraries(CLI)):
         pytest.skip("the sanitizers' run time reads /proc, which a bare root has not")
     return build_root(tmp_path_factory.mktemp("bare"), standin)
 
