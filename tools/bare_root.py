@@ -13,13 +13,34 @@ import shutil
 import subprocess
 
 
+# Where each architecture's C library lives (Debian's multiarch folders).
+LIBRARY_DIRS = {"X86-64": ["/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu"],
+                "AArch64": ["/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu"]}
+
+
+def _readelf(*args):
+    return subprocess.run(["readelf", "-W"] + list(args), check=True, stdout=subprocess.PIPE,
+                          text=True).stdout
+
+
 def needed_libraries(program):
-    """Paths of the shared objects the loader maps for `program` (from ldd): the
-    loader by the path the program asks for, the libraries where this machine
-    keeps them."""
-    out = subprocess.run(["ldd", program], check=True, stdout=subprocess.PIPE,
-                         text=True).stdout
-    return [m.group(1) for m in re.finditer(r"(/\S+) \(0x", out)]
+    """Paths of the shared objects the loader maps for `program`: the loader by
+    the path the program asks for, the libraries it names (directly: the C
+    library needs nothing but the loader) where this machine
+    keeps them for the program's architecture (read from the file, so that a
+    program of another architecture is answered too)."""
+    machine = re.search(r"Machine:\s+(?:Advanced Micro Devices )?(\S+)", _readelf("-h", program))
+    dirs = LIBRARY_DIRS.get(machine.group(1), []) if machine else []
+    interpreter = re.search(r"program interpreter: (/[^\]]+)\]", _readelf("-l", program))
+    paths = [interpreter.group(1)] if interpreter else []
+    for name in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", _readelf("-d", program)):
+        if paths and name == os.path.basename(paths[0]):
+            continue  # the loader, named once more
+        found = [os.path.join(d, name) for d in dirs if os.path.exists(os.path.join(d, name))]
+        if not found:
+            raise FileNotFoundError("%s, which %s needs, is not in %s" % (name, program, dirs))
+        paths.append(found[0])
+    return paths
 
 
 def copy_keeping_path(root, path):

@@ -16,8 +16,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 deps=$root/.deps
 source_package=python3.11
 
+# The build machine's own architecture: arm64 twins of the packages may be
+# installed beside them for a cross build (tools/deps.sh --arm64).
+native=$(dpkg --print-architecture)
+
 installed_version() {
-  dpkg-query -W -f='${Version}' libpython3.11-dev 2>/dev/null
+  dpkg-query -W -f='${Version}' "libpython3.11-dev:$native" 2>/dev/null
 }
 
 version=$(installed_version)
@@ -72,7 +76,9 @@ if ! fetch "$version" "$target"; then
     if fetch "$candidate" "$deps/$source_package-$candidate"; then moved=$candidate; break; fi
   done
   [ -n "$moved" ] || { echo "No source of $source_package $version or newer can be fetched" >&2; exit 1; }
-  installed=$(dpkg-query -W -f='${Package} ${source:Package} ${Status}\n' |
+  # Every architecture's packages move together: apt refuses twins of
+  # different versions.
+  installed=$(dpkg-query -W -f='${binary:Package} ${source:Package} ${Status}\n' |
     awk -v s="$source_package" '$2 == s && $NF == "installed" { print $1 }')
   echo "Moving the $source_package packages from $version to $moved, whose source is served"
   export DEBIAN_FRONTEND=noninteractive

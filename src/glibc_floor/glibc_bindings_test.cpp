@@ -9,8 +9,9 @@
 namespace glibc_floor {
 namespace {
 
-// This binary binds hypot@GLIBC_2.2.5 (corvane_glibc_bindings), where the
-// build machine's glibc (2.35 and later) would give hypot@GLIBC_2.35.
+// This binary binds hypot to the oldest version of its architecture
+// (corvane_glibc_bindings; CORVANE_GLIBC_OLDEST), where the build machine's
+// glibc (2.35 and later) would give hypot@GLIBC_2.35.
 
 TEST(GlibcBindings, TheBoundVersionAnswers) {
   volatile double three = 3.0;
@@ -49,7 +50,7 @@ std::string VersionsOf(const std::string& name) {
 TEST(GlibcBindings, TheBinaryAsksForTheOldVersionOnly) {
   const std::string versions = VersionsOf("hypot");
   if (versions.empty()) GTEST_SKIP() << "objdump is missing or failed";
-  EXPECT_EQ(versions, "(GLIBC_2.2.5)");
+  EXPECT_EQ(versions, "(" CORVANE_GLIBC_OLDEST ")");
 }
 
 }  // namespace

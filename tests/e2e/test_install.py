@@ -111,10 +111,10 @@ def test_command_loads_no_library_of_the_machine(host):
     assert opened == {"libm.so.6", "libc.so.6"}, result.err
 
 
-# The program runs on any x86-64 Linux with glibc 2.34 or newer and nothing
+# The program runs on any x86-64 or arm64 Linux with glibc 2.34 or newer and nothing
 # else: what it carries is linked in or loaded from its own bytes.
 GLIBC_FLOOR = (2, 34)
-SYSTEM_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
+SYSTEM_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"}
 
 
 class Elf:

@@ -71,6 +71,18 @@ for name in names:
             print('%s: not the frozen module' % name)
 )";
 
+// Frozen code carries no magic number: the interpreter would run bytecode of
+// another version without a word. The build machine's python3 that wrote it
+// must be of the carried interpreter's bytecode (a cross build included).
+TEST(CarriedModules, FrozenCodeIsOfTheCarriedInterpretersBytecode) {
+  const ChildResult r = RunPython(
+      "import _frozen_importlib_external as external, sys\n"
+      "sys.stdout.write(str(int.from_bytes(external.MAGIC_NUMBER, 'little')))\n",
+      /*as_the_program=*/false);
+  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.out, CORVANE_GENERATOR_MAGIC);
+}
+
 TEST(CarriedModules, EveryFrozenModuleImports) {
   const std::vector<std::string> names = FrozenModuleNames();
   // requests alone brings well over a hundred.
