@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
-# Usage: tools/test.sh [--sanitize | --release] [build-dir]
+# Usage: tools/test.sh [--sanitize | --release | --arm64] [build-dir]
 #   (none)      the dev preset: RelWithDebInfo, warnings as errors (build/)
 #   --sanitize  AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 #   --release   the Release configuration packagers build, with the tests
 #               (build-release-tests/)
+#   --arm64     the Release configuration cross-built for arm64, its tests run
+#               under the emulator (build-arm64-tests/; as root: it registers
+#               the emulator with binfmt_misc for the run)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 preset=dev
 default_build=$root/build
+deps=()
 case "${1:-}" in
   --sanitize) preset=sanitize; default_build=$root/build-sanitize; shift ;;
   --release) preset=release-tests; default_build=$root/build-release-tests; shift ;;
+  --arm64) preset=arm64-release-tests; default_build=$root/build-arm64-tests; deps=(--arm64); shift ;;
 esac
 build=${1:-$default_build}
 
-"$root/tools/deps.sh"
+"$root/tools/deps.sh" "${deps[@]}"
 cd "$root"
 
 # The C++ sources must be as clang-format leaves them (the repository's
@@ -41,5 +46,10 @@ if [ "$preset" = sanitize ]; then
   # leak reports from it would drown ours.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+fi
+if [ "$preset" = arm64-release-tests ]; then
+  # The end-to-end tests start the arm64 program directly.
+  "$root/tools/arm64_binfmt.sh" register
+  trap '"$root/tools/arm64_binfmt.sh" unregister' EXIT
 fi
 ctest --output-on-failure -j2
