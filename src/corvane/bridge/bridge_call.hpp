@@ -1,3 +1,5 @@
+// The value one call of the bridge runs with (the texts the scripts are given
+// and the files they run) and the result codes the call ends with.
 #pragma once
 #include "corvane/bridge/py_file.hpp"
 

@@ -1,3 +1,5 @@
+// One whole call of the bridge: the interpreter started, the call's texts
+// published to the scripts, the files run, the interpreter finalised.
 #pragma once
 #include "corvane/bridge/bridge_call.hpp"
 

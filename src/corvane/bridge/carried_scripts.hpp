@@ -1,5 +1,5 @@
-#pragma once
 // The run of the carried scripts, as the plug-in starts it.
+#pragma once
 #include "common/error.hpp"
 
 namespace corvane {

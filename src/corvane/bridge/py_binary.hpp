@@ -1,3 +1,5 @@
+// The files the program carries for the interpreter, and the running of them:
+// the script modules in load order, the files written back, the main script.
 #pragma once
 #include <cstdint>
 #include <span>
