@@ -16,7 +16,7 @@ struct BridgeCall {
   const char* iam_token = nullptr;
   /// The current account's GUID (`User_account_id`).
   const char* account_id = nullptr;
-  /// The current resource group's GUID (`Resrouce_group_id`).
+  /// The current resource group's GUID (`Resource_group_id`).
   const char* resource_group = nullptr;
   /// The command's arguments joined with "," (`Nb_pass_args`).
   const char* joined_args = nullptr;

@@ -31,7 +31,7 @@ bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
   return Publish(dict, "IAM_token", call.iam_token) &&
          Publish(dict, "Nb_plugin_dir", call.plugin_dir) &&
          Publish(dict, "User_account_id", call.account_id) &&
-         Publish(dict, "Resrouce_group_id", call.resource_group) &&
+         Publish(dict, "Resource_group_id", call.resource_group) &&
          Publish(dict, "Nb_pass_args", call.joined_args) && Publish(dict, "Nb_trace", call.trace);
 }
 

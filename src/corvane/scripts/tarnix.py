@@ -632,5 +632,5 @@ class ClientShell:
 if __name__ == "__main__":
     sys.path.append(Nb_plugin_dir)  # noqa: F821 (published by the bridge)
     ClientShell(Nb_plugin_dir, IAM_token, User_account_id,  # noqa: F821
-                Resrouce_group_id, Nb_pass_args,  # noqa: F821
+                Resource_group_id, Nb_pass_args,  # noqa: F821
                 trace=globals().get("Nb_trace", "")).app()
