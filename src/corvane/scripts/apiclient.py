@@ -334,21 +334,22 @@ class _CannotSave(Exception):
 class APIClient:
     """Sends the requests of the cluster operations and decodes their answers."""
 
-    def __init__(self, ip, port, userid, pem_file, iam_token, environ=None, stdout=None,
+    def __init__(self, host, port, userid, verify, iam_token, environ=None, stdout=None,
                  timeout=DEFAULT_TIMEOUT, request_deadline=DEFAULT_DEADLINE):
+        """`verify`: the path of the CA bundle that checks the endpoint, or False for none."""
         environ = os.environ if environ is None else environ
         self._timeout = timeout
         self._deadline = request_deadline
-        self._ip = ip
+        self._host = host
         self._port = port
         self._userid = userid
-        self._ssl_verify = pem_file
+        self._verify = verify
         if environ.get("SSL_VERIFY", "true").lower() == "false":
-            self._ssl_verify = False
+            self._verify = False
         self._stdout = stdout
         self._headers = {}
         self._set_token(iam_token)
-        self._session = new_session(self._ssl_verify is not False)
+        self._session = new_session(self._verify is not False)
 
     def _set_token(self, iam_token):
         self._headers["content-type"] = "application/json"
@@ -358,7 +359,7 @@ class APIClient:
         return self._stdout if self._stdout is not None else sys.stdout
 
     def _url(self, api):
-        return "https://%s:%s%s" % (self._ip, self._port, api.replace("{userid}", self._userid))
+        return "https://%s:%s%s" % (self._host, self._port, api.replace("{userid}", self._userid))
 
     def get(self, api):
         url = self._url(api)
@@ -386,7 +387,7 @@ class APIClient:
         try:
             with deadline(self._deadline):
                 response = self._session.request(method, url, headers=headers, data=data,
-                                                 verify=self._ssl_verify, timeout=self._timeout,
+                                                 verify=self._verify, timeout=self._timeout,
                                                  stream=True)
                 read_answer(response)
             http_trace.exchange(response)
@@ -406,7 +407,7 @@ class APIClient:
         out = self._out()
         if bar is not None and bar.drawn:
             out.write("\n")
-        where = "%s:%s" % (self._ip, self._port)
+        where = "%s:%s" % (self._host, self._port)
         # The library may wrap a deadline that struck mid-read in an error of its own.
         error = next((e for e in http_transport.causes(error) if isinstance(e, DeadlineExceeded)), error)
         if isinstance(error, requests.exceptions.Timeout):
@@ -467,7 +468,7 @@ class APIClient:
         headers["Accept-Encoding"] = "identity"
         handlers = _catch_termination()
         try:
-            response = self._session.get(url, headers=headers, verify=self._ssl_verify,
+            response = self._session.get(url, headers=headers, verify=self._verify,
                                          stream=True, timeout=self._timeout,
                                          allow_redirects=False)
             if response.status_code != 200:

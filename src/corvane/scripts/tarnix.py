@@ -385,14 +385,14 @@ class ClientShell:
             args.received_password = self.received_args[password_index].encode(
                 "utf-8", "surrogateescape")
 
-        ssl_verify = self.plugin_dir + "/cert.pem"
+        verify = self.plugin_dir + "/cert.pem"
         if self.config_file.get("ssl_verify") is False:
-            ssl_verify = False
+            verify = False
         region = self.config_file.get("region", "eu-de")
         token_words = self.iam_token.split(" ")
         if len(token_words) < 2:
             raise CorvaneException(AUTH_FAILED)
-        client = APIClient(host, port, self.account_id, ssl_verify, token_words[1],
+        client = APIClient(host, port, self.account_id, verify, token_words[1],
                            timeout=self.request_timeout, request_deadline=self.request_deadline)
         response, parsed, message = args.func(resource.Resource(client, region), args)
         self._print_outcome(response, parsed, message)
