@@ -364,6 +364,7 @@ class ClientShell:
         self.nb_args = list(argv)
         self.check_too_few_argument(2)
         check_path_arguments(argv)
+        self.read_plugin_settings()
         host, port, cluster_id = self.get_cluster_info_from_service()
 
         command = self.nb_args[0]
@@ -453,7 +454,8 @@ class ClientShell:
     def print_help_message(self, command):
         self._out().write(usage_text(command) + "\n")
 
-    def _read_nb_config_file(self):
+    def read_plugin_settings(self):
+        """Reads the plug-in's own settings file, config.json in its directory, with defaults."""
         try:
             with open(self.config_file_name, "rb") as stream:
                 data = stream.read()
@@ -570,7 +572,6 @@ class ClientShell:
 
     def get_cluster_info_from_service(self):
         name = self.nb_args[1]
-        self._read_nb_config_file()
         pages = self._resource_pages()
         # The first page is asked for before the name is checked.
         first = next(pages)
