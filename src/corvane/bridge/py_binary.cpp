@@ -97,7 +97,7 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[10] = {
+const PyFile py_files_in_memory[12] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
@@ -105,6 +105,8 @@ const PyFile py_files_in_memory[10] = {
     Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
     Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
     Row(carried::http_transport_py(), compiled::http_transport_py(), "http_transport"),
+    Row(carried::session_rules_py(), compiled::session_rules_py(), "session_rules"),
+    Row(carried::download_py(), compiled::download_py(), "download"),
     Row(carried::apiclient_py(), compiled::apiclient_py(), "apiclient"),
     Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
     Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),

@@ -11,12 +11,13 @@ from urllib.parse import quote, unquote
 
 import requests
 
-from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_MASK,
-                       APIClient, AnswerTooLarge, answer_text, deadline, escape_controls,
-                       header_safe, new_session, parse_json, transport_cause)
+from apiclient import AUTH_FAILED, PASSWORD_MASK, APIClient
 from exception import CorvaneException
 import http_trace
+from http_trace import escape_controls
 import service
+from session_rules import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, AnswerTooLarge, answer_text,
+                           deadline, header_safe, new_session, parse_json, transport_cause)
 import trust_store
 import corvane_resource as resource
 
