@@ -97,7 +97,7 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[12] = {
+const PyFile py_files_in_memory[11] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
@@ -109,7 +109,6 @@ const PyFile py_files_in_memory[12] = {
     Row(carried::download_py(), compiled::download_py(), "download"),
     Row(carried::apiclient_py(), compiled::apiclient_py(), "apiclient"),
     Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
-    Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),
     Row(carried::service_py(), compiled::service_py(), "service"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
