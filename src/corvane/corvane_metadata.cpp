@@ -6,7 +6,9 @@ namespace corvane {
 plugin::PluginMetadata CorvanePlugin::GetMetadata() {
   // The texts are what users have seen in help output for years, including the
   // usage naming "cluster", the double blank in user-create and the mix of the
-  // host's long and short command names; they stay as they are.
+  // host's long and short command names; they stay as they are. Each command
+  // is a row of the scripts' command table (scripts/service.py) with as many
+  // arguments: tests/e2e/test_command_table.py holds the two lists together.
   struct Row {
     const char* name;
     const char* description;

@@ -108,34 +108,27 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   // C++ streams stay synchronised with stdio, so flushing stdio covers them.
   std::fflush(nullptr);
 
-  int code;
-  const common::Result<int> result =
-      env.bridge(plugin_dir.c_str(), iam_token.c_str(), account_id.c_str(), resource_group.c_str(),
-                 joined_args.c_str(), script_trace.c_str());
+  BridgeCall call;
+  call.plugin_dir = plugin_dir.c_str();
+  call.iam_token = iam_token.c_str();
+  call.account_id = account_id.c_str();
+  call.resource_group = resource_group.c_str();
+  call.joined_args = joined_args.c_str();
+  call.trace = script_trace.c_str();
+  const BridgeResult result = env.bridge(call);
   common::rest::SetTraceLog(nullptr);
-  if (result.err) {
-    std::fprintf(env.err, "%s\n", result.err.Message().c_str());
-    std::fflush(env.err);
-    // A full disk or a refused folder is what the line above says; a
-    // re-install would mend neither.
-    const common::ErrorKind kind = result.err.Kind();
-    code =
-        kind == common::ErrorKind::kNoSpace || kind == common::ErrorKind::kPermissionDenied ? 2 : 1;
-  } else {
-    code = result.value;
-  }
 
-  switch (code) {
-    case 0:
+  switch (result) {
+    case kScriptsDone:
       env.ui.Ok();
       break;
-    case 1:
+    case kInterpreterFailed:
       env.ui.Failed(kReinstall);
       break;
-    case 2:
+    case kScriptsFailed:
       env.ui.Failed(kScriptMessageShown);
       break;
-    case 3:
+    case kScriptsCrashed:
       env.ui.Failed(kPanic);
       break;
     default:

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/error.hpp"
+#include "corvane/bridge/bridge_call.hpp"
 #include "plugin/plugin.hpp"
 #include "plugin/plugin_context.hpp"
 #include "terminal/ui.hpp"
@@ -16,23 +16,19 @@ inline constexpr char kPluginName[] = "corvane-cli";
 /// The command namespace the plug-in adds.
 inline constexpr char kNamespace[] = "corvane";
 
-/// Runs the command scripts with the six texts of GetClientProperty: the
-/// bridge's result code, or an error carrying the reason the bridge could not
-/// be loaded.
-using BridgeFunc = std::function<common::Result<int>(
-    const char* plugin_dir, const char* iam_token, const char* account_id,
-    const char* resource_group, const char* joined_args, const char* trace)>;
+/// Runs the command scripts with the call's texts; how the call ended.
+using BridgeFunc = std::function<BridgeResult(const BridgeCall& call)>;
 
 /// What a run talks to; the program uses the standard streams, the terminal
-/// UI and the bridge module, tests substitute them.
+/// UI and the carried scripts, tests substitute them.
 struct RunEnv {
   /// Where OK and FAILED are reported.
   terminal::UI& ui;
   /// Where the banner is written (standard output).
   std::FILE* out;
-  /// Where a bridge that cannot be loaded is reported (standard error).
+  /// Where the run's own failures are reported (standard error).
   std::FILE* err;
-  /// The bridge call.
+  /// The bridge.
   BridgeFunc bridge;
   /// Seconds since the epoch; empty means the system clock.
   std::function<int64_t()> now = {};

@@ -82,11 +82,11 @@ class CorvaneRunTest : public ::testing::Test {
   }
 
   // Runs with a bridge that answers `result`; returns the UI's output.
-  std::string Run(const std::vector<std::string>& args, common::Result<int> result) {
+  std::string Run(const std::vector<std::string>& args, BridgeResult result) {
     terminal::StdUI ui(std::make_shared<common::StringReader>(""), ui_out_);
-    BridgeFunc bridge = [&](const char* plugin_dir, const char* iam_token, const char* account_id,
-                            const char* resource_group, const char* joined_args, const char*) {
-      seen_ = {plugin_dir, iam_token, account_id, resource_group, joined_args};
+    BridgeFunc bridge = [&](const BridgeCall& call) {
+      seen_ = {call.plugin_dir, call.iam_token, call.account_id, call.resource_group,
+               call.joined_args};
       out_at_call_ = std::string(out_buf_, out_len_);
       ui_at_call_ = ui_out_->Text();
       return result;
@@ -115,7 +115,7 @@ class CorvaneRunTest : public ::testing::Test {
 };
 
 TEST_F(CorvaneRunTest, HandsTheFiveValuesToTheBridgeAfterTheBanner) {
-  Run({"user-list", "mydb"}, {0, {}});
+  Run({"user-list", "mydb"}, kScriptsDone);
   EXPECT_EQ(seen_, (std::vector<std::string>{"/plugins/corvane-cli", "Bearer abc.def", "acc-1",
                                              "rg-1", "user-list,mydb"}));
   EXPECT_EQ(out_at_call_, "Nimbra CLI Corvane tool\n");
@@ -124,7 +124,7 @@ TEST_F(CorvaneRunTest, HandsTheFiveValuesToTheBridgeAfterTheBanner) {
 }
 
 TEST_F(CorvaneRunTest, NoArgumentsGiveAnEmptyJoinedText) {
-  Run({}, {0, {}});
+  Run({}, kScriptsDone);
   ASSERT_EQ(seen_.size(), 5u);
   EXPECT_EQ(seen_[4], "");
 }
@@ -145,7 +145,7 @@ TEST_F(CorvaneRunTest, ReportsEachResultCode) {
   };
   for (const auto& c : cases) {
     ui_out_ = std::make_shared<common::StringWriter>();
-    EXPECT_EQ(Run({"cluster-show", "x"}, {c.code, {}}), c.ui) << c.code;
+    EXPECT_EQ(Run({"cluster-show", "x"}, static_cast<BridgeResult>(c.code)), c.ui) << c.code;
   }
   EXPECT_EQ(Err(), "");
 }
@@ -161,41 +161,13 @@ TEST_F(CorvaneRunTest, ArgumentWithACommaIsRefusedBeforeTheBridge) {
   for (const auto& args : cases) {
     ui_out_ = std::make_shared<common::StringWriter>();
     seen_.clear();
-    EXPECT_EQ(Run(args, {0, {}}), "FAILED\n\b\n\n");
+    EXPECT_EQ(Run(args, kScriptsDone), "FAILED\n\b\n\n");
     EXPECT_TRUE(seen_.empty()) << "the bridge was called";
   }
   const std::string line =
       "An argument contains \",\", which the Corvane commands cannot take; nothing was sent.\n";
   EXPECT_EQ(Err(), line + line + line);
   EXPECT_EQ(Err().find("Secret12"), std::string::npos);
-}
-
-// A module that is broken asks for a re-install; one that could not be
-// unpacked for lack of space or permission says only why.
-TEST_F(CorvaneRunTest, BridgeThatCannotLoadIsReportedByItsCause) {
-  const char kReinstall[] =
-      "FAILED\nFailed to run Python commands, re-install the Corvane plugin might solve this "
-      "problem.\n\n";
-  const struct {
-    const char* reason;
-    common::ErrorKind kind;
-    const char* ui;
-  } cases[] = {
-      {"corvane_bridge.so: cannot open shared object file", common::ErrorKind::kGeneric,
-       kReinstall},
-      {"corvane_bridge.so: ...; write corvane_bridge.so in /h/.nimbra/tmp: No space left on device",
-       common::ErrorKind::kNoSpace, "FAILED\n\b\n\n"},
-      {"corvane_bridge.so: ...; /h/.nimbra/tmp is not used for the program's modules: others may "
-       "write to it",
-       common::ErrorKind::kPermissionDenied, "FAILED\n\b\n\n"},
-  };
-  std::string lines;
-  for (const auto& c : cases) {
-    ui_out_ = std::make_shared<common::StringWriter>();
-    EXPECT_EQ(Run({"cluster-show", "x"}, {0, common::Error(c.reason, c.kind)}), c.ui) << c.reason;
-    lines += std::string(c.reason) + "\n";
-  }
-  EXPECT_EQ(Err(), lines);
 }
 
 }  // namespace

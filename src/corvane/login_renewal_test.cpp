@@ -142,10 +142,9 @@ class RenewalRunTest : public ::testing::Test {
     terminal::StdUI ui(std::make_shared<common::StringReader>(""),
                        std::make_shared<common::StringWriter>());
     std::vector<std::string> seen;
-    BridgeFunc bridge = [&](const char*, const char* iam_token, const char*, const char*,
-                            const char*, const char* trace) {
-      seen = {iam_token, trace};
-      return common::Result<int>{0, {}};
+    BridgeFunc bridge = [&](const BridgeCall& call) {
+      seen = {call.iam_token, call.trace};
+      return kScriptsDone;
     };
     RunWith(*context_, args, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});
     std::fflush(err_);

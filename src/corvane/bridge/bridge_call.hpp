@@ -1,24 +1,44 @@
+// The value one call of the bridge runs with (the texts the scripts are given
+// and the files they run) and the result codes the call ends with.
 #pragma once
 #include "corvane/bridge/py_file.hpp"
 
 namespace corvane {
 
-/// Everything one call of the bridge runs with.
+/// Everything one call of the bridge runs with. The texts are published to
+/// the scripts as globals of __main__ (the names in brackets), decoded as
+/// UTF-8 with escapes for bytes that are not; a null text is published empty.
 struct BridgeCall {
-  /// The plug-in directory; null stops the run before anything is written.
+  /// The plug-in directory (`Nb_plugin_dir`); null stops the run before
+  /// anything is written.
   const char* plugin_dir = nullptr;
-  /// The stored IAM token (token type, one blank, the access token).
+  /// The stored IAM token: token type, one blank, the access token (`IAM_token`).
   const char* iam_token = nullptr;
-  /// The current account's GUID.
+  /// The current account's GUID (`User_account_id`).
   const char* account_id = nullptr;
-  /// The current resource group's GUID.
+  /// The current resource group's GUID (`Resource_group_id`).
   const char* resource_group = nullptr;
-  /// The run's arguments joined with ",".
+  /// The command's arguments joined with "," (`Nb_pass_args`).
   const char* joined_args = nullptr;
-  /// Where the scripts trace their HTTP traffic: "true", a file, or empty.
+  /// Where the scripts trace their HTTP traffic (`Nb_trace`): "true" for
+  /// standard error, otherwise the path of a file the program has checked it
+  /// may append to; empty for no trace.
   const char* trace = nullptr;
-  /// The scripts and files to use.
+  /// The scripts and files to run; RunCarriedScripts runs the carried ones.
   PyFileTables files;
+};
+
+/// How a call of the bridge ended; the run reports each one its own way.
+enum BridgeResult : int {
+  /// The command ran to its end.
+  kScriptsDone = 0,
+  /// The interpreter could not start; its reason is on standard error.
+  kInterpreterFailed = 1,
+  /// A carried file could not be written or loaded, or the scripts raised
+  /// CorvaneException: the message is on standard error already.
+  kScriptsFailed = 2,
+  /// The scripts raised any other exception; its traceback is on standard error.
+  kScriptsCrashed = 3,
 };
 
 }  // namespace corvane

@@ -31,7 +31,7 @@ bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
   return Publish(dict, "IAM_token", call.iam_token) &&
          Publish(dict, "Nb_plugin_dir", call.plugin_dir) &&
          Publish(dict, "User_account_id", call.account_id) &&
-         Publish(dict, "Resrouce_group_id", call.resource_group) &&
+         Publish(dict, "Resource_group_id", call.resource_group) &&
          Publish(dict, "Nb_pass_args", call.joined_args) && Publish(dict, "Nb_trace", call.trace);
 }
 
@@ -43,7 +43,7 @@ void UseDefaultInterruptHandler() {
 
 }  // namespace
 
-int RunBridge(const BridgeCall& call) {
+BridgeResult RunBridge(const BridgeCall& call) {
   // The interpreter writes to the file descriptors directly: what the program
   // printed before (the banner) must be out first. The program prints through
   // stdio only: <iostream> here would make every start, a metadata answer
@@ -57,7 +57,7 @@ int RunBridge(const BridgeCall& call) {
   UseDefaultInterruptHandler();
   // The REST transport may have started it, under the program's own handlers.
   const bool was_running = Py_IsInitialized() != 0;
-  if (!StartInterpreter()) return 1;
+  if (!StartInterpreter()) return kInterpreterFailed;
   // Held from here until the interpreter ends.
   PyGILState_Ensure();
   if (was_running) UseInterpreterSignalHandlers();
@@ -67,20 +67,20 @@ int RunBridge(const BridgeCall& call) {
     rc = RunPyFiles(main_dict, call.plugin_dir, call.files);
   } else {
     PrintPendingException();
-    rc = 3;
+    rc = kScriptsCrashed;
   }
   // A set-up failure leaves its error pending on purpose; it is dropped here.
   PyErr_Clear();
   // A command that ends well has not ended well if its output is lost.
-  if (rc == 0) rc = FlushOutput();
+  if (rc == kScriptsDone) rc = FlushOutput();
   FlushPythonStreams();
   PyErr_Clear();
-  if (Py_FinalizeEx() < 0 && rc == 0) rc = kEndProcess + kOutputFailedStatus;
+  if (Py_FinalizeEx() < 0 && rc == kScriptsDone) rc = kEndProcess + kOutputFailedStatus;
   if (rc >= kEndProcess) {
     std::fflush(nullptr);
     std::exit(rc - kEndProcess);
   }
-  return rc;
+  return static_cast<BridgeResult>(rc);
 }
 
 }  // namespace corvane

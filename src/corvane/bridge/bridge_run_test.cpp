@@ -239,7 +239,7 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
     return RunScripts(call, {},
                       "import sys\n"
                       "for name in ('IAM_token', 'Nb_plugin_dir', 'User_account_id',\n"
-                      "             'Resrouce_group_id', 'Nb_pass_args', 'Nb_trace'):\n"
+                      "             'Resource_group_id', 'Nb_pass_args', 'Nb_trace'):\n"
                       "    value = globals()[name]\n"
                       "    sys.stdout.buffer.write(b'%s %s [%s]\\n' % (name.encode(),\n"
                       "        type(value).__name__.encode(),\n"
@@ -249,7 +249,7 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
   EXPECT_EQ(
       r.out,
       "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.Path() +
-          "]\nUser_account_id str [acc\xe4\xb8\xad]\nResrouce_group_id str "
+          "]\nUser_account_id str [acc\xe4\xb8\xad]\nResource_group_id str "
           "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\nNb_trace str [/tmp/trace log]\n");
 }
 

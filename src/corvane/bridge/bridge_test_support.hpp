@@ -1,3 +1,5 @@
+// Test support: runs the bridge on modules and a main script given as text,
+// in this process or in a forked child.
 #pragma once
 #include <string>
 #include <vector>

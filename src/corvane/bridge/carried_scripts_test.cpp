@@ -25,12 +25,21 @@ using common::testing::ReadFile;
 using common::testing::TempDir;
 using common::testing::WriteFile;
 
+// The carried scripts, run as the program runs them.
+BridgeResult RunCarried(const char* plugin_dir, const char* iam_token, const char* joined_args) {
+  BridgeCall call;
+  call.plugin_dir = plugin_dir;
+  call.iam_token = iam_token;
+  call.account_id = "a";
+  call.resource_group = "g";
+  call.joined_args = joined_args;
+  call.trace = "";
+  return RunCarriedScripts(call);
+}
+
 TEST(CarriedScripts, APluginDirectoryThatCannotHoldTheBundleStopsTheRun) {
-  const ChildResult r = RunInChild([] {
-    const auto result =
-        RunCarriedScripts("/nonexistent-corvane-plugin-dir", "", "", "", "cluster-show", "");
-    return result.err ? 1 : kReturned + result.value;
-  });
+  const ChildResult r = RunInChild(
+      [] { return kReturned + RunCarried("/nonexistent-corvane-plugin-dir", "", "cluster-show"); });
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n");
@@ -38,11 +47,8 @@ TEST(CarriedScripts, APluginDirectoryThatCannotHoldTheBundleStopsTheRun) {
 
 TEST(CarriedScripts, RunWithoutAnyFileBesideTheProgram) {
   TempDir dir;
-  const ChildResult r = RunInChild([&] {
-    const auto result =
-        RunCarriedScripts(dir.Path().c_str(), "Bearer t", "a", "g", "cluster-show", "");
-    return result.err ? 1 : kReturned + result.value;
-  });
+  const ChildResult r = RunInChild(
+      [&] { return kReturned + RunCarried(dir.Path().c_str(), "Bearer t", "cluster-show"); });
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.status, kReturned + 2) << r.err;
   EXPECT_EQ(r.err, "Too few argument\n");
@@ -55,8 +61,7 @@ TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
   WriteFile(cert, std::string(5000, 'x'));  // a longer old file is replaced whole
   const ChildResult r = RunInChild([&] {
     // Too few arguments: the carried scripts stop before any request.
-    const auto result = RunCarriedScripts(dir.Path().c_str(), "", "", "", "cluster-show", "");
-    return result.err ? 99 : kReturned + result.value;
+    return kReturned + RunCarried(dir.Path().c_str(), "", "cluster-show");
   });
   EXPECT_TRUE(r.exited) << r.err;
   const std::string written = ReadFile(cert);

@@ -1,3 +1,5 @@
+// Test support: runs a function in a forked child and collects how it ended
+// and what it wrote.
 #pragma once
 #include <functional>
 #include <string>

@@ -77,7 +77,7 @@ int OpenFileWrite(const char* directory, const char* file_name, const char* cont
     } else {
       WriteBridgeMessage(std::string("Fail to write file ") + file_name + " back.\n");
     }
-    return 2;
+    return kScriptsFailed;
   }
   return 0;
 }
@@ -97,7 +97,7 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[10] = {
+const PyFile py_files_in_memory[11] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
@@ -105,9 +105,10 @@ const PyFile py_files_in_memory[10] = {
     Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
     Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
     Row(carried::http_transport_py(), compiled::http_transport_py(), "http_transport"),
+    Row(carried::session_rules_py(), compiled::session_rules_py(), "session_rules"),
+    Row(carried::download_py(), compiled::download_py(), "download"),
     Row(carried::apiclient_py(), compiled::apiclient_py(), "apiclient"),
     Row(carried::cluster_py(), compiled::cluster_py(), "cluster"),
-    Row(carried::corvane_resource_py(), compiled::corvane_resource_py(), "corvane_resource"),
     Row(carried::service_py(), compiled::service_py(), "service"),
 };
 const PyFile py_files_write_back[1] = {Row(carried::cert_pem(), "")};
@@ -147,7 +148,7 @@ PyObject* ImportCarriedModules(std::span<const char* const> names) {
 int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files) {
   if (plugin_dir == nullptr) {
     WriteBridgeMessage("Fatal error. Plugin install path should have value.\n");
-    return 2;
+    return kScriptsFailed;
   }
   for (const PyFile& row : files.write_back) {
     if (const int rc = OpenFileWrite(plugin_dir, row.file_name, row.content, row.length)) {
@@ -160,7 +161,7 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
     PyObject* code = CodeOf(row, row.file_name);
     if (code == nullptr) {
       WriteBridgeMessage(std::string("Something is wrong when compile ") + row.file_name + "\n");
-      return 2;
+      return kScriptsFailed;
     }
     PyObject* module = PyImport_ExecCodeModule(row.module_name, code);
     Py_DECREF(code);
@@ -169,17 +170,17 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
       if (const int ending = TakeProcessEnding()) return ending;
       WriteBridgeMessage(std::string("Something is wrong when import module ") + row.module_name +
                          "\n");
-      return 2;
+      return kScriptsFailed;
     }
     const int stored = PyDict_SetItemString(main_dict, row.module_name, module);
     Py_DECREF(module);
     if (stored != 0) {
       WriteBridgeMessage(std::string("Something is wrong when import module ") + row.module_name +
                          "\n");
-      return 2;
+      return kScriptsFailed;
     }
   }
-  if (files.entry_point.empty()) return 0;
+  if (files.entry_point.empty()) return kScriptsDone;
 
   // As PyRun_String would: a text that does not compile fails as it runs.
   PyObject* code = CodeOf(files.entry_point.front(), "<string>");
@@ -190,17 +191,17 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
   }
   if (result != nullptr) {
     Py_DECREF(result);
-    return 0;
+    return kScriptsDone;
   }
   PyObject* type = PyErr_Occurred();
-  if (type == nullptr) return 0;
+  if (type == nullptr) return kScriptsDone;
   if (TypeNameIs(type, "CorvaneException")) {
     WriteBridgeMessage(TakePendingExceptionText() + "\n");
-    return 2;
+    return kScriptsFailed;
   }
   if (const int ending = TakeProcessEnding()) return ending;
   PrintPendingException(files);
-  return 3;
+  return kScriptsCrashed;
 }
 
 }  // namespace corvane

@@ -1,7 +1,10 @@
+// The files the program carries for the interpreter, and the running of them:
+// the script modules in load order, the files written back, the main script.
 #pragma once
 #include <cstdint>
 #include <span>
 
+#include "corvane/bridge/bridge_call.hpp"
 #include "corvane/bridge/py_file.hpp"
 
 typedef struct _object PyObject;
@@ -9,7 +12,7 @@ typedef struct _object PyObject;
 namespace corvane {
 
 /// The script modules, in load order.
-extern const PyFile py_files_in_memory[10];
+extern const PyFile py_files_in_memory[11];
 /// The files written into the plug-in directory on every run (cert.pem).
 extern const PyFile py_files_write_back[1];
 /// The main script.
@@ -19,9 +22,10 @@ extern const PyFile py_files_entry_point[1];
 PyFileTables CarriedFiles();
 
 /// Writes the write-back files into `plugin_dir`, loads the modules and runs
-/// the main script in `main_dict`; returns the result code 0, 2 or 3, or
-/// kEndProcess plus the status with which the process must end (a SystemExit,
-/// an interrupt, output that cannot be written). Needs a running interpreter.
+/// the main script in `main_dict`; returns kScriptsDone, kScriptsFailed or
+/// kScriptsCrashed, or kEndProcess plus the status with which the process
+/// must end (a SystemExit, an interrupt, output that cannot be written).
+/// Needs a running interpreter.
 int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& files);
 
 /// The carried script modules `names`, each loaded in turn unless it is

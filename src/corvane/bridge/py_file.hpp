@@ -1,3 +1,4 @@
+// The record of one carried file and the tables a run of the bridge takes.
 #pragma once
 #include <cstdint>
 #include <span>

@@ -1,3 +1,5 @@
+// How the bridge reports what happens in the interpreter: pending exceptions,
+// requested process ends and output that cannot be written.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// The interpreter the program carries: starting it, holding it, and the
+// signal handlers it and the program take turns at.
 #pragma once
 #include <signal.h>
 

@@ -11,14 +11,15 @@ from urllib.parse import quote, unquote
 
 import requests
 
-from apiclient import (AUTH_FAILED, DEFAULT_DEADLINE, DEFAULT_TIMEOUT, PASSWORD_MASK,
-                       APIClient, AnswerTooLarge, answer_text, deadline, escape_controls,
-                       header_safe, new_session, parse_json, transport_cause)
+from apiclient import AUTH_FAILED, PASSWORD_MASK, APIClient
+from cluster import Clusters
 from exception import CorvaneException
 import http_trace
+from http_trace import escape_controls
 import service
+from session_rules import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, AnswerTooLarge, answer_text,
+                           deadline, header_safe, new_session, parse_json, transport_cause)
 import trust_store
-import corvane_resource as resource
 
 APP_VERSION = "1.0.0"
 
@@ -44,41 +45,12 @@ MAX_RESOURCE_PAGES = 1000
 # short start token, and every page's URL is sent and checked in full.
 MAX_NEXT_URL = 8 << 10
 
-# Command name prefix -> (elements the command needs, what becomes of the resource name).
-REWRITES = (
-    (("cluster-show", "user-list", "database-list"), 2, "replace"),
-    (("instance-", "log-list"), 3, "remove"),
-    (("log-get",), 4, "remove"),
-    (("user-create",), 4, "replace"),
-    (("user-show", "user-delete", "database-create", "database-delete"), 3, "replace"),
-)
-
 RESOURCE_NAME_LINES = (
     "resource_name: The name of the service resource, list the names of",
     "the service resources by \"nb resource service-instances\" command.",
 )
 
-_USER_FORMAT = "must be auth_db.user_name."
-
-# Command -> index of its password among the arguments, which no message may quote.
-PASSWORD_ARGUMENTS = {"user-create": 3, "cluster-create": 4}
-
-# Command -> (index, name) of the arguments that become a segment of the request
-# path. Empty, "." and ".." (also percent-encoded) would name another path
-# than the one printed: the library drops dot segments before sending.
-PATH_ARGUMENTS = {
-    "instance-start": ((2, "instance_id"),),
-    "instance-stop": ((2, "instance_id"),),
-    "instance-restart": ((2, "instance_id"),),
-    "log-list": ((2, "instance_id"),),
-    "log-get": ((2, "instance_id"), (3, "log_file_name")),
-    "user-show": ((2, "auth_db.user_name"),),
-    "user-delete": ((2, "auth_db.user_name"),),
-    "database-delete": ((2, "database_name"),),
-    # The resource name, sent as the cluster id; left empty it is refused
-    # after the lookup like any empty resource name.
-    "cluster-delete": ((1, "cluster_id"),),
-}
+# What an argument that goes into the request path may not be, even percent-encoded.
 _NO_SEGMENTS = ("", ".", "..")
 
 # Settings given in seconds, with their defaults; a day is the most either takes.
@@ -90,60 +62,9 @@ MAX_SECONDS = 24 * 60 * 60
 # which a terminal would act on. The JSON encoder escapes the C0 controls itself.
 _UNPRINTABLE_IN_JSON = re.compile("[\ud800-\udfff\x7f-\x9f]")
 
-# Command -> (summary, usage line, own argument lines, blanks of the last line).
-USAGES = {
-    "cluster-show": ("Show the details of a cluster",
-                     "nb corvane cluster-show <resource_name>", (), 12),
-    "user-list": ("List database users of a cluster",
-                  "nb corvane user-list <resource_name>", (), 12),
-    "database-list": ("List databases of a cluster",
-                      "nb corvane database-list <resource_name>", (), 12),
-    "instance-start": ("Start one of the instances in a cluster",
-                       "nb corvane instance-start <resource_name> <instance_id>",
-                       ("instance_id: The id of the instance to be started.",), 12),
-    "instance-stop": ("Stop one of the instances in a cluster",
-                      "nb corvane instance-stop <resource_name> <instance_id>",
-                      ("instance_id: The id of the instance to be stopped.",), 8),
-    "instance-restart": ("Restart one of the instances in a cluster",
-                         "nb corvane instance-restart <resource_name> <instance_id>",
-                         ("instance_id: The id of the instance to be restarted.",), 8),
-    "log-list": ("List the database log files of one database instance in a cluster",
-                 "nb corvane log-list <resource_name> <instance_id>",
-                 ("instance_id: The id of the instance of which log files will be listed.",), 12),
-    "log-get": ("Download a log file of the database instance in a cluster",
-                "nb corvane log-get <resource_name> <instance_id> <log_file_name>",
-                ("instance_id: The id of the instance of which log file will be downloaded.",
-                 "log_file_name: The name of the log file to be downloaded."), 8),
-    "user-create": ("Create a database user for a cluster",
-                    "nb corvane user-create <resource_name>  <auth_db.user_name> <password>"
-                    " [db_list]",
-                    ("auth_db.user_name: Authentication name (mandatory for MongoDB) and database"
-                     " user name.",
-                     "password: The password of the new user.",
-                     "db_list: An optional list of the user's auth DB, space separated."), 8),
-    "database-create": ("Create a database for a cluster",
-                        "nb corvane database-create <resource_name> <database_name>"
-                        " <collection_name>",
-                        ("database_name: The name of the new database.",
-                         "collection_name: Name of collection to create, mandatory for MongoDB"
-                         " but not needed for PostgreSQL."), 8),
-    "user-show": ("Show the detailed info of a user in a cluster",
-                  "nb corvane user-show <resource_name> <auth_db.user_name>",
-                  ("auth_db.user_name: The name of the user to be shown. The format",
-                   _USER_FORMAT), 8),
-    "user-delete": ("Delete a user from a database in a cluster",
-                    "nb corvane user-delete <resource_name> <auth_db.user_name>",
-                    ("auth_db.user_name: The name of the user to be deleted. The format",
-                     _USER_FORMAT), 8),
-    "database-delete": ("Delete a database on the given cluster",
-                        "nb corvane database-delete <resource_name> <database_name>",
-                        ("database_name: The name of the database to be deleted.",), 8),
-}
-
-
 # The commands the host offers are those with a usage text of their own; the
 # parser knows a few more, which no message suggests.
-OFFERED_COMMANDS = tuple(USAGES)
+OFFERED_COMMANDS = tuple(command.name for command in service.COMMANDS if command.usage)
 
 # Either of these among a command's arguments asks for its help.
 HELP_OPTIONS = ("-h", "--help")
@@ -159,15 +80,15 @@ MAX_ECHOED_CHARACTERS = 200
 
 def usage_text(command):
     """The usage text of `command`, without its final line feed."""
-    entry = USAGES.get(command)
+    entry = service.BY_NAME.get(command)
     lines = ["Incorrect usage."]
-    if entry is None:
+    if entry is None or entry.usage is None:
         # Commands without a usage text of their own still show how they are called.
         lines += [" " * 8 + "USAGE:",
                   " " * 12 + "nb corvane %s <resource_name> [arguments...]" % command,
                   " " * 8]
         return "\n".join(lines)
-    summary, usage, own_lines, last_blanks = entry
+    summary, usage, own_lines, last_blanks = entry.usage
     lines += [" " * 8 + "NAME:", " " * 12 + "%s - %s" % (command, summary),
               " " * 8 + "USAGE:", " " * 12 + usage,
               " " * 8 + "ARGUMENTS:"]
@@ -301,7 +222,8 @@ def _digest(url):
 
 def check_path_arguments(argv):
     """Raises when an argument that goes into the request path cannot be one segment."""
-    for index, name in PATH_ARGUMENTS.get(argv[0], ()):
+    command = service.BY_NAME.get(argv[0])
+    for index, name in command.positions(service.PATH) if command else ():
         if index >= len(argv) or (index == 1 and argv[index] == ""):
             continue
         if argv[index] in _NO_SEGMENTS or unquote(argv[index]) in _NO_SEGMENTS:
@@ -310,9 +232,15 @@ def check_path_arguments(argv):
                 '(nor such a name percent-encoded)' % name)
 
 
+def _password_index(command):
+    """The index of the password among the words of `command`, or None."""
+    entry = service.BY_NAME.get(command)
+    return entry.password_index() if entry else None
+
+
 def _password_of(argv):
     """The password argument of a command that takes one, as a tuple of at most one text."""
-    index = PASSWORD_ARGUMENTS.get(argv[0])
+    index = _password_index(argv[0])
     if index is None or index >= len(argv) or not argv[index]:
         return ()
     return (argv[index],)
@@ -356,7 +284,7 @@ class ClientShell:
         for index, para in enumerate(argv):
             text = self.decode(para)
             if text is None:
-                if index == PASSWORD_ARGUMENTS.get(argv[0]):
+                if index == _password_index(argv[0]):
                     para = PASSWORD_MASK
                 raise CorvaneException("Cannot decode the parameter: %s" % para)
             # An argument that is only valid GB18030 goes on as the text it stands for.
@@ -364,37 +292,38 @@ class ClientShell:
         self.nb_args = list(argv)
         self.check_too_few_argument(2)
         check_path_arguments(argv)
+        self.read_plugin_settings()
         host, port, cluster_id = self.get_cluster_info_from_service()
 
-        command = self.nb_args[0]
-        for prefixes, minimum, rewrite in REWRITES:
-            if command.startswith(prefixes):
-                self.check_too_few_argument(minimum)
-                if rewrite == "replace":
-                    argv[1] = cluster_id
-                else:
-                    del argv[1]
-                break
+        command = service.rewriting(self.nb_args[0])
+        if command is not None:
+            self.check_too_few_argument(command.required_words())
+            if command.rewrite == service.REPLACE:
+                argv[1] = cluster_id
+            else:
+                del argv[1]
 
         self.parser = self.get_parser(argv)
         args = self.parser.parse_args(argv)
-        password_index = PASSWORD_ARGUMENTS.get(command)
+        received_password = None
+        password_index = _password_index(self.nb_args[0])
         if password_index is not None and password_index < len(self.received_args):
             # The password rule counts the bytes as they were received, not
             # those of the text a GB18030 argument stands for.
-            args.received_password = self.received_args[password_index].encode(
+            received_password = self.received_args[password_index].encode(
                 "utf-8", "surrogateescape")
 
-        ssl_verify = self.plugin_dir + "/cert.pem"
+        verify = self.plugin_dir + "/cert.pem"
         if self.config_file.get("ssl_verify") is False:
-            ssl_verify = False
+            verify = False
         region = self.config_file.get("region", "eu-de")
         token_words = self.iam_token.split(" ")
         if len(token_words) < 2:
             raise CorvaneException(AUTH_FAILED)
-        client = APIClient(host, port, self.account_id, ssl_verify, token_words[1],
+        client = APIClient(host, port, self.account_id, verify, token_words[1],
                            timeout=self.request_timeout, request_deadline=self.request_deadline)
-        response, parsed, message = args.func(resource.Resource(client, region), args)
+        response, parsed, message = args.command.run(Clusters(client, region), args,
+                                                     received_password)
         self._print_outcome(response, parsed, message)
 
     def answer_help(self):
@@ -453,7 +382,8 @@ class ClientShell:
     def print_help_message(self, command):
         self._out().write(usage_text(command) + "\n")
 
-    def _read_nb_config_file(self):
+    def read_plugin_settings(self):
+        """Reads the plug-in's own settings file, config.json in its directory, with defaults."""
         try:
             with open(self.config_file_name, "rb") as stream:
                 data = stream.read()
@@ -570,7 +500,6 @@ class ClientShell:
 
     def get_cluster_info_from_service(self):
         name = self.nb_args[1]
-        self._read_nb_config_file()
         pages = self._resource_pages()
         # The first page is asked for before the name is checked.
         first = next(pages)
@@ -606,31 +535,25 @@ class ClientShell:
         subparsers = parser.add_subparsers(
             metavar="<subcommand>", parser_class=functools.partial(_Parser, hidden=hidden))
         self.subcommands = {}
-        self._find_actions(subparsers, service)
-        self._find_actions(subparsers, self)
+        # In the order of their names, which the parser lists when it refuses one.
+        for command in sorted(service.COMMANDS, key=lambda command: command.name):
+            subparser = subparsers.add_parser(command.name, help=command.description,
+                                              description=command.description, add_help=False)
+            subparser.add_argument("-h", "--help", action="help", help=argparse.SUPPRESS)
+            for argument in command.parsed_arguments():
+                subparser.add_argument(argument.dest, metavar=argument.metavar,
+                                       help=argument.help, nargs=argument.nargs)
+            subparser.set_defaults(command=command)
+            self.subcommands[command.name] = subparser
         command = argv[0] if argv else ""
         if command not in self.subcommands and not command.startswith("-"):
             closest = closest_offered(command)
             parser.afterword = 'Did you mean "%s"?' % closest if closest else None
         return parser
 
-    def _find_actions(self, subparsers, actions_module):
-        for attr in (a for a in dir(actions_module) if a.startswith("do_")):
-            command = attr[3:].replace("_", "-")
-            callback = getattr(actions_module, attr)
-            desc = callback.__doc__ or ""
-            help_text = desc.strip().split("\n")[0].strip()
-            subparser = subparsers.add_parser(command, help=help_text, description=desc,
-                                              add_help=False)
-            subparser.add_argument("-h", "--help", action="help", help=argparse.SUPPRESS)
-            for args, kwargs in getattr(callback, "arguments", []):
-                subparser.add_argument(*args, **kwargs)
-            subparser.set_defaults(func=callback)
-            self.subcommands[command] = subparser
-
 
 if __name__ == "__main__":
     sys.path.append(Nb_plugin_dir)  # noqa: F821 (published by the bridge)
     ClientShell(Nb_plugin_dir, IAM_token, User_account_id,  # noqa: F821
-                Resrouce_group_id, Nb_pass_args,  # noqa: F821
+                Resource_group_id, Nb_pass_args,  # noqa: F821
                 trace=globals().get("Nb_trace", "")).app()

@@ -14,7 +14,12 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 99;
   }
-  const auto result = corvane::RunCarriedScripts(argv[1], argv[2], argv[3], argv[4], argv[5],
-                                                 argc == 7 ? argv[6] : "");
-  return result.err ? 99 : result.value;
+  corvane::BridgeCall call;
+  call.plugin_dir = argv[1];
+  call.iam_token = argv[2];
+  call.account_id = argv[3];
+  call.resource_group = argv[4];
+  call.joined_args = argv[5];
+  call.trace = argc == 7 ? argv[6] : "";
+  return corvane::RunCarriedScripts(call);
 }

@@ -1,5 +1,6 @@
 """Log downloads: progress bar, local names, and no partial file under the chosen name."""
 
+import importlib
 import io
 import os
 import sys
@@ -10,14 +11,22 @@ INSTANCE = "cluster-eu-1-0"
 SCRIPTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-@pytest.fixture(scope="module")
-def apiclient():
+def script_module(name):
     sys.path.insert(0, SCRIPTS)
     try:
-        import apiclient as module
+        return importlib.import_module(name)
     finally:
         sys.path.remove(SCRIPTS)
-    return module
+
+
+@pytest.fixture(scope="module")
+def apiclient():
+    return script_module("apiclient")
+
+
+@pytest.fixture(scope="module")
+def download():
+    return script_module("download")
 
 
 def bar(percent):
@@ -168,7 +177,7 @@ LEFTOVERS = [
 
 @pytest.mark.parametrize("kind, removed", [case[1:] for case in LEFTOVERS],
                          ids=[case[0] for case in LEFTOVERS])
-def test_only_own_stale_files_are_removed(apiclient, tmp_path, monkeypatch, kind, removed):
+def test_only_own_stale_files_are_removed(download, tmp_path, monkeypatch, kind, removed):
     monkeypatch.chdir(tmp_path)
     target = tmp_path / "target"
     target.write_bytes(b"someone's")
@@ -184,8 +193,8 @@ def test_only_own_stale_files_are_removed(apiclient, tmp_path, monkeypatch, kind
     if kind == "foreign":
         # Whoever the tests run as, the file belongs to someone else.
         uid = os.geteuid()
-        monkeypatch.setattr(apiclient.os, "geteuid", lambda: uid + 1)
-    apiclient._remove_stale_temps("mongod.log")
+        monkeypatch.setattr(download.os, "geteuid", lambda: uid + 1)
+    download._remove_stale_temps("mongod.log")
     assert os.path.lexists(leftover) is not removed
     assert target.read_bytes() == b"someone's"
 
@@ -199,24 +208,24 @@ def client(apiclient, standin, tmp_path, monkeypatch):
                                environ={}, stdout=io.StringIO())
 
 
-def no_space(apiclient, monkeypatch):
+def no_space(download, monkeypatch):
     # The temporary file is made, but every byte written to it goes to a full disk.
-    make = apiclient._open_temp
+    make = download._open_temp
 
     def open_temp(local_name):
         temp_name, stream = make(local_name)
         stream.close()
         return temp_name, open("/dev/full", "wb")
 
-    monkeypatch.setattr(apiclient, "_open_temp", open_temp)
+    monkeypatch.setattr(download, "_open_temp", open_temp)
 
 
-def no_permission(apiclient, monkeypatch):
+def no_permission(download, monkeypatch):
     # As a folder without write permission answers (root would be let in).
     def refuse(name, mode="r", *args, **kwargs):
         raise PermissionError(13, "Permission denied", name)
 
-    monkeypatch.setattr(apiclient, "open", refuse, raising=False)
+    monkeypatch.setattr(download, "open", refuse, raising=False)
 
 
 # Why the file cannot be written, its size, and the reason shown.
@@ -230,10 +239,10 @@ CANNOT_SAVE = [
 
 @pytest.mark.parametrize("fault, size, reason", [case[1:] for case in CANNOT_SAVE],
                          ids=[case[0] for case in CANNOT_SAVE])
-def test_file_that_cannot_be_written(apiclient, standin, client, tmp_path, monkeypatch,
+def test_file_that_cannot_be_written(download, standin, client, tmp_path, monkeypatch,
                                      fault, size, reason):
     standin.add_log(INSTANCE, "app.log", content="x" * size)
-    fault(apiclient, monkeypatch)
+    fault(download, monkeypatch)
     with pytest.raises(SystemExit) as ended:
         client.get_file("/api/v1/{userid}/instances/%s/logs/app.log" % INSTANCE, "app.log")
     assert ended.value.code == 1
@@ -244,26 +253,26 @@ def test_file_that_cannot_be_written(apiclient, standin, client, tmp_path, monke
     assert os.listdir(tmp_path) == []
 
 
-def test_bar_is_clamped(apiclient):
+def test_bar_is_clamped(download):
     out = io.StringIO()
-    bar_ = apiclient._Bar(out)
+    bar_ = download._Bar(out)
     for percent in (-5, 250):
         bar_.draw(percent)
     assert out.getvalue() == bar(0) + "\r[" + "=" * 100 + ">] 100% "
 
 
 @pytest.mark.parametrize("columns", [110, 200])
-def test_bar_on_a_wide_terminal_keeps_its_form(apiclient, columns):
+def test_bar_on_a_wide_terminal_keeps_its_form(download, columns):
     out = io.StringIO()
-    bar_ = apiclient._Bar(out, columns)
+    bar_ = download._Bar(out, columns)
     bar_.draw(42)
     assert out.getvalue() == bar(42)
 
 
 @pytest.mark.parametrize("columns", [20, 40, 80, 109])
-def test_bar_fits_a_narrow_terminal(apiclient, columns):
+def test_bar_fits_a_narrow_terminal(download, columns):
     out = io.StringIO()
-    bar_ = apiclient._Bar(out, columns)
+    bar_ = download._Bar(out, columns)
     for percent in range(0, 101):
         bar_.draw(percent)
     lines = out.getvalue().split("\r")[1:]
@@ -273,17 +282,17 @@ def test_bar_fits_a_narrow_terminal(apiclient, columns):
     assert lines[100].endswith(">] 100% ")
 
 
-def test_bar_on_a_tiny_terminal_shows_the_percentage(apiclient):
+def test_bar_on_a_tiny_terminal_shows_the_percentage(download):
     out = io.StringIO()
-    apiclient._Bar(out, 12).draw(7)
+    download._Bar(out, 12).draw(7)
     assert out.getvalue() == "\r7% "
 
 
-def drawn_block_by_block(apiclient, size, total):
+def drawn_block_by_block(download, size, total):
     """The bar as reading the body in BLOCK_SIZE blocks draws it."""
     out = io.StringIO()
-    bar_ = apiclient._Bar(out)
-    for end in range(apiclient.BLOCK_SIZE, size + apiclient.BLOCK_SIZE, apiclient.BLOCK_SIZE):
+    bar_ = download._Bar(out)
+    for end in range(download.BLOCK_SIZE, size + download.BLOCK_SIZE, download.BLOCK_SIZE):
         done = min(end, size)
         bar_.draw(done * 100 // total if total else 100)
     return out.getvalue()
@@ -297,19 +306,19 @@ def drawn_block_by_block(apiclient, size, total):
     ([65536, 1, 65535], 131072),          # the largest pieces
     ([5000, 6000], 40000),                # cut short: the last part of a block still drawn
 ])
-def test_pieces_draw_the_bar_as_blocks_would(apiclient, sizes, total):
+def test_pieces_draw_the_bar_as_blocks_would(download, sizes, total):
     data = bytes(i % 251 for i in range(sum(sizes)))
     pieces, start = [], 0
     for size in sizes:
         pieces.append(data[start:start + size])
         start += size
     out, stream = io.StringIO(), io.BytesIO()
-    assert apiclient._save(iter(pieces), total, apiclient._Bar(out), stream) == len(data)
+    assert download._save(iter(pieces), total, download._Bar(out), stream) == len(data)
     assert stream.getvalue() == data
-    assert out.getvalue() == drawn_block_by_block(apiclient, len(data), total)
+    assert out.getvalue() == drawn_block_by_block(download, len(data), total)
 
 
-def test_nothing_received_is_held_back_while_the_server_pauses(apiclient):
+def test_nothing_received_is_held_back_while_the_server_pauses(download):
     out, stream = io.StringIO(), io.BytesIO()
 
     def pieces():
@@ -320,5 +329,5 @@ def test_nothing_received_is_held_back_while_the_server_pauses(apiclient):
         assert stream.getvalue() == b"x" * 12000
         yield b"x" * 8480
 
-    assert apiclient._save(pieces(), 20480, apiclient._Bar(out), stream) == 20480
+    assert download._save(pieces(), 20480, download._Bar(out), stream) == 20480
     assert out.getvalue() == bar(40) + bar(80) + "\r[" + "=" * 100 + ">] 100% "

@@ -132,7 +132,7 @@ def test_invalid_settings_file(run, standin, raw):
 
 def test_settings_defaults(tmp_path):
     shell = tarnix.ClientShell(str(tmp_path), "Bearer t", "acc", "grp", "cluster-show,x")
-    shell._read_nb_config_file()
+    shell.read_plugin_settings()
     assert shell.config_file == {
         "resource_endpoint": "resource-controller.cloud.kestrix.com",
         "corvane_target_regions": {"eu-gb": "corvane.eu-gb.kestrix.cloud:20000",
@@ -141,7 +141,7 @@ def test_settings_defaults(tmp_path):
     }
     (tmp_path / "config.json").write_text(
         '{"corvane_target_regions": {"eu-gb": "h:1", "jp-tok": "j:2"}, "region": "x"}')
-    shell._read_nb_config_file()
+    shell.read_plugin_settings()
     assert shell.config_file["corvane_target_regions"] == {
         "eu-gb": "h:1", "jp-tok": "j:2", "us-south": "corvane.us-south.kestrix.cloud:20000"}
     assert shell.config_file["region"] == "x"
@@ -223,7 +223,6 @@ def test_last_instance_of_a_name_wins(run, standin):
 def test_region_endpoint_without_port_uses_https_default(tmp_path):
     shell = tarnix.ClientShell(str(tmp_path), "Bearer t", "acc", "grp", "cluster-show,x")
     shell.config_file = {"corvane_target_regions": {"eu-gb": "h.example"}}
-    shell._read_nb_config_file = lambda: None
     shell._resource_pages = lambda: iter([[{"name": "x", "guid": "g", "region_id": "eu-gb"}]])
     assert shell.get_cluster_info_from_service() == ("h.example", "443", "g")
 
