@@ -37,7 +37,4 @@ void LoadAsset(const std::string& name);
 /// Locale key ("de-de", "zh-hant", ...) to the asset name of its catalogue.
 std::map<std::string, std::string> SupportedLocales();
 
-/// "_" replaced by "-", then lower case ("zh_Hant" -> "zh-hant").
-std::string NormalizeLocale(std::string_view text);
-
 }  // namespace i18n
