@@ -3,11 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.hpp"
+
 namespace common {
 
 /// Whether the file system has an entry at `path`, following links; a
 /// directory counts. Every failure to ask (missing, no access) means false.
 bool FileExists(const std::string& path);
+
+/// The whole content of the regular file at `path`, following links. A
+/// device, FIFO or directory is refused without being waited on.
+common::Result<std::string> ReadRegularFile(const std::string& path);
 
 /// The shortest path equal to `path` by lexical processing: no doubled
 /// separators, no "." parts, ".." resolved where possible, no trailing

@@ -54,5 +54,29 @@ TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
   EXPECT_FALSE(FileExists(file + "/below-a-file"));
 }
 
+TEST(FileHelpers, ReadRegularFileRefusesWhatIsNoFileWithoutWaiting) {
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
+  testing::WriteFile(dir + "/f", "bytes");
+  ASSERT_EQ(symlink("f", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string bytes, err;
+  } cases[] = {
+      {dir + "/f", "bytes", ""},
+      {dir + "/link", "bytes", ""},
+      {dir + "/fifo", "", "read " + dir + "/fifo: not a regular file"},
+      {dir, "", "read " + dir + ": not a regular file"},
+      {dir + "/none", "", "open " + dir + "/none: no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result<std::string> read = ReadRegularFile(c.path);
+    EXPECT_EQ(read.value, c.bytes) << c.path;
+    EXPECT_EQ(read.err.Message(), c.err) << c.path;
+  }
+  EXPECT_EQ(ReadRegularFile(dir + "/none").err.Kind(), ErrorKind::kNotExist);
+}
+
 }  // namespace
 }  // namespace common

@@ -19,6 +19,7 @@
 
 #include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
+#include "common/system_error.hpp"
 #include "common/write_all.hpp"
 
 namespace config {
