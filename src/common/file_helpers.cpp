@@ -43,6 +43,24 @@ common::Result<std::string> ReadRegularFile(const std::string& path) {
   return {std::move(bytes), {}};
 }
 
+Error MakeDirs(const std::string& dir, unsigned mode) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? Error() : SystemError("mkdir", dir, ENOTDIR);
+  }
+  const std::string parent = common::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (auto err = MakeDirs(parent, mode)) return err;
+  }
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int saved = errno;
+    // Another process may have made it meanwhile.
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return SystemError("mkdir", dir, saved);
+  }
+  return {};
+}
+
 std::string Clean(std::string_view path) {
   if (path.empty()) return ".";
   const bool rooted = path.front() == '/';

@@ -15,6 +15,11 @@ bool FileExists(const std::string& path);
 /// device, FIFO or directory is refused without being waited on.
 common::Result<std::string> ReadRegularFile(const std::string& path);
 
+/// Creates the directory `dir` and its missing parents with `mode`. An
+/// existing directory (made meanwhile by another process included) is
+/// success; anything else in the way is an error.
+common::Error MakeDirs(const std::string& dir, unsigned mode);
+
 /// The shortest path equal to `path` by lexical processing: no doubled
 /// separators, no "." parts, ".." resolved where possible, no trailing
 /// separator; "." for an empty path.

@@ -54,6 +54,28 @@ TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
   EXPECT_FALSE(FileExists(file + "/below-a-file"));
 }
 
+TEST(FileHelpers, MakeDirsMakesMissingParentsAndRefusesAFileInTheWay) {
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
+  testing::WriteFile(dir + "/file", "x");
+  const struct {
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {dir + "/a/b/c", ""},
+      {dir + "/a/b", ""},  // there already
+      {dir + "/file", "mkdir " + dir + "/file: not a directory"},
+      {dir + "/file/below", "mkdir " + dir + "/file: not a directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeDirs(c.path, 0700).Message(), c.err) << c.path;
+  }
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/a/b/c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST(FileHelpers, ReadRegularFileRefusesWhatIsNoFileWithoutWaiting) {
   testing::TempDir temp;
   const std::string dir = temp.Path();

@@ -19,15 +19,6 @@ std::string& TmpDir() {
   return dir;
 }
 
-// mkdir -p; failures are the caller's to ignore.
-void MakeDirs(const std::string& dir, mode_t mode) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return;
-  const std::string parent = common::Dir(dir);
-  if (parent != dir) MakeDirs(parent, mode);
-  ::mkdir(dir.c_str(), mode);
-}
-
 }  // namespace
 
 std::string UserHomeDir() {
@@ -59,7 +50,8 @@ common::Error CheckHomeOverride() {
 
 void InitLocations() {
   TmpDir() = common::Join({ConfigDir(), "tmp"});
-  if (!CheckHomeOverride()) MakeDirs(TmpDir(), 0755);
+  // A directory that cannot be made shows when something is written there.
+  if (!CheckHomeOverride()) (void)common::MakeDirs(TmpDir(), 0755);
 }
 
 const std::string& NimbraTmpDir() { return TmpDir(); }
