@@ -2,17 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
+#include "common/environment.hpp"
 #include "common/file_helpers.hpp"
 
 namespace config {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string& TmpDir() {
   static std::string dir;
@@ -22,15 +16,15 @@ std::string& TmpDir() {
 }  // namespace
 
 std::string UserHomeDir() {
-  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
-  if (home.empty()) home = Env("USERPROFILE");
+  std::string home = common::EnvValue("HOMEDRIVE") + common::EnvValue("HOMEPATH");
+  if (home.empty()) home = common::EnvValue("USERPROFILE");
   // The two rules above are the Windows ones; elsewhere HOME names the home.
-  if (home.empty()) home = Env("HOME");
+  if (home.empty()) home = common::EnvValue("HOME");
   return home;
 }
 
 std::string ConfigDir() {
-  const std::string base = Env("NIMBRA_HOME");
+  const std::string base = common::EnvValue("NIMBRA_HOME");
   return common::Join({base.empty() ? UserHomeDir() : base, ".nimbra"});
 }
 
@@ -42,7 +36,7 @@ std::string CFConfigDir() { return common::Join({CFHome(), ".cf"}); }
 std::string CFConfigFilePath() { return common::Join({CFConfigDir(), "config.json"}); }
 
 common::Error CheckHomeOverride() {
-  const std::string base = Env("NIMBRA_HOME");
+  const std::string base = common::EnvValue("NIMBRA_HOME");
   struct stat st;
   if (base.empty() || (::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
   return common::Error("NIMBRA_HOME names " + base + ", which is not an existing directory");

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <vector>
 
+#include "common/environment.hpp"
 #include "common/file_helpers.hpp"
 #include "common/strings.hpp"
 
 namespace plugin {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // One part of a dotted version as a signed decimal integer; anything that is
 // not one (empty, a letter, out of range) counts as 0.
@@ -34,7 +29,7 @@ int64_t VersionPart(const std::vector<std::string>& parts, size_t i) {
 }  // namespace
 
 std::string GetFromEnvOrConfig(const std::string& env_key, const std::string& config) {
-  const std::string value = Env(env_key.c_str());
+  const std::string value = common::EnvValue(env_key.c_str());
   return value.empty() ? config : value;
 }
 
@@ -98,7 +93,7 @@ std::string HostPluginContext::APIEndpoint() {
 CFContext& HostPluginContext::CF() { return cf_; }
 
 std::string HostPluginContext::CLIName() {
-  const std::string name = Env("NIMBRA_CLI");
+  const std::string name = common::EnvValue("NIMBRA_CLI");
   return name.empty() ? "nb" : name;
 }
 
@@ -109,7 +104,9 @@ std::string HostPluginContext::ColorEnabled() {
   return GetFromEnvOrConfig("NIMBRA_COLOR", config_->ColorEnabled());
 }
 
-std::string HostPluginContext::CommandNamespace() { return Env("NIMBRA_PLUGIN_NAMESPACE"); }
+std::string HostPluginContext::CommandNamespace() {
+  return common::EnvValue("NIMBRA_PLUGIN_NAMESPACE");
+}
 std::string HostPluginContext::ConsoleEndpoint() { return config_->ConsoleEndpoint(); }
 config::Account HostPluginContext::CurrentAccount() { return config_->CurrentAccount(); }
 config::Region HostPluginContext::CurrentRegion() { return config_->CurrentRegion(); }

@@ -1,9 +1,9 @@
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 #include "auth/iam_auth_repository.hpp"
 #include "auth/uaa_repository.hpp"
+#include "common/environment.hpp"
 #include "common/rest/client.hpp"
 #include "plugin/plugin_context.hpp"
 
@@ -26,8 +26,7 @@ bool IsPrintable(std::string_view text) {
 
 common::Result<std::string> HostPluginContext::RefreshIAMToken() {
   // IAM_ENDPOINT redirects only the refresh; IAMEndpoint() keeps the configured value.
-  const char* env = std::getenv("IAM_ENDPOINT");
-  std::string endpoint = env ? env : "";
+  std::string endpoint = common::EnvValue("IAM_ENDPOINT");
   if (endpoint.empty()) endpoint = config_->IAMEndpoint();
   if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
 
