@@ -20,7 +20,7 @@ template <typename F>
 void NBConfigStore::FullSave(F&& change) {
   store_.WriteFull([&](NBConfigData& d) {
     change(d);
-    d.SDKVersion = config::Version.String();
+    d.SDKVersion = config::VersionText(config::Version);
   });
 }
 

@@ -1,6 +1,5 @@
 #include "plugin/plugin.hpp"
 
-#include "common/format.hpp"
 #include "common/json_write.hpp"
 #include "common/strings.hpp"
 
@@ -124,10 +123,6 @@ void WriteNamespace(DocumentWriter& w, const Namespace& n) {
 }
 
 }  // namespace
-
-std::string VersionType::String() const {
-  return common::Sprintf("%d.%d.%d", {Major, Minor, Build});
-}
 
 std::string Command::FullName() const {
   return std::string(common::TrimAsciiSpace(Namespace + " " + Name));

@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/version.hpp"
 
 namespace plugin {
 
 class PluginContext;
 
-/// A version number; printed as "%d.%d.%d", also for 0.0.0.
-struct VersionType {
-  int64_t Major = 0;
-  int64_t Minor = 0;
-  int64_t Build = 0;
-
-  /// "Major.Minor.Build".
-  std::string String() const;
-};
+/// The version records of the metadata are the framework's version type.
+using config::VersionType;
 
 /// One option of a command.
 struct Flag {

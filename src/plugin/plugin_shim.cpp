@@ -51,7 +51,7 @@ bool IsMetadataRequest(const std::vector<std::string>& args) {
 }
 
 PluginMetadata FillMetadata(PluginMetadata metadata) {
-  metadata.SDKVersion = {config::Version.Major, config::Version.Minor, config::Version.Build};
+  metadata.SDKVersion = config::Version;
   return metadata;
 }
 
