@@ -7,6 +7,7 @@
 #include "common/environment.hpp"
 #include "common/file_helpers.hpp"
 #include "common/strings.hpp"
+#include "config/version.hpp"
 
 namespace plugin {
 namespace {
@@ -84,9 +85,11 @@ HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> core_co
       plugin_path_(std::move(plugin_path)) {}
 
 std::string HostPluginContext::APIEndpoint() {
-  // Core files written by a framework older than 0.1.1 keep the endpoint in
-  // the Cloud Foundry file only.
-  if (CompareVersion(config_->SDKVersion(), "0.1.1") >= 0) return config_->APIEndpoint();
+  // Core files saved by a framework older than this one (0.1.1) keep the
+  // endpoint in the Cloud Foundry file only.
+  if (CompareVersion(config_->SDKVersion(), config::Version.String()) >= 0) {
+    return config_->APIEndpoint();
+  }
   return config_->CFConfig()->APIEndpoint();
 }
 
