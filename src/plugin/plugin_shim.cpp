@@ -9,7 +9,7 @@
 
 #include "common/fatal.hpp"
 #include "common/write_all.hpp"
-#include "config/config_helpers.hpp"
+#include "config/locations.hpp"
 #include "config/repository.hpp"
 #include "config/version.hpp"
 #include "i18n/i18n.hpp"
