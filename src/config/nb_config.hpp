@@ -17,7 +17,7 @@
 
 namespace config {
 
-/// The core configuration store. Every change saves the whole file and stamps
+/// The core store. Every change saves the whole file and stamps
 /// the framework version, except the token setters, which read the file
 /// again under its lock and replace only the tokens (keys unknown here, and
 /// changes the host made since the first read, survive them).

@@ -13,7 +13,7 @@
 
 namespace config {
 
-/// The record of the core configuration file.
+/// The record of the core file.
 struct NBConfigData : config::DataInterface {
   std::string APIEndpoint;
   std::string ConsoleEndpoint;

@@ -3,7 +3,7 @@
 
 namespace config {
 
-/// A region of the cloud. The core configuration stores its fields flat
+/// A region of the cloud. The core file stores its fields flat
 /// (`RegionID`, `Region`, `RegionType`), so it has no JSON layout of its own.
 struct Region {
   std::string ID;

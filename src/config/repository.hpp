@@ -24,7 +24,8 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
     std::shared_ptr<config::Persistor> cf_persistor,
     std::shared_ptr<config::Persistor> nb_persistor, ErrorHandler err_handler);
 
-/// Joins the two stores; copies share them.
+/// The host configuration over the core store and the Cloud Foundry store,
+/// which it joins; copies share them.
 class StoreRepository : public ReadWriter {
  public:
   /// A repository over the two stores.

@@ -65,9 +65,9 @@ int CompareVersion(const std::string& first, const std::string& second) {
 }
 
 std::unique_ptr<HostPluginContext> CreatePluginContext(
-    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config) {
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> host_config) {
   const std::string file_path = common::Join({plugin_path, "config.json"});
-  return std::make_unique<HostPluginContext>(std::move(core_config),
+  return std::make_unique<HostPluginContext>(std::move(host_config),
                                              LoadPluginConfigFromPath(file_path), plugin_path);
 }
 
@@ -107,10 +107,10 @@ common::Result<std::string> CFConfigContext::RefreshUAAToken() {
 
 // ---------------------------------------------------------------- context
 
-HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> host_config,
                                      std::unique_ptr<plugin::PluginConfig> plugin_config,
                                      std::string plugin_path)
-    : config_(std::move(core_config)),
+    : config_(std::move(host_config)),
       cf_(config_->CFConfig()),
       plugin_config_(std::move(plugin_config)),
       plugin_path_(std::move(plugin_path)) {}
@@ -197,7 +197,7 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
         const std::string& refresh =
             token.value.RefreshToken.empty() ? now.refresh_token : token.value.RefreshToken;
         // One save: a cut save cannot pair the new access token with the
-        // old refresh token. A failure goes to the repository's error handler.
+        // old refresh token. A failure goes to the host configuration's error handler.
         return {config::IAMTokens{token.value.Text(), refresh}, {}};
       });
   if (stored.err) return {"", stored.err};

@@ -154,12 +154,12 @@ class CFConfigContext : public CFContext {
   std::shared_ptr<config::CFConfig> store;
 };
 
-/// The context over the host configuration. The repository's other
-/// operations (the setters included) are reached through the repository.
+/// The context over the host configuration. The host configuration's other
+/// operations (the setters included) are called on it, not through the context.
 class HostPluginContext : public PluginContext {
  public:
-  /// A context over `core_config` for the plug-in directory `plugin_path`.
-  HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+  /// A context over `host_config` for the plug-in directory `plugin_path`.
+  HostPluginContext(std::shared_ptr<config::ReadWriter> host_config,
                     std::unique_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path);
 
   std::string APIEndpoint() override;
@@ -193,7 +193,7 @@ class HostPluginContext : public PluginContext {
   bool VersionCheckEnabled() override;
 
  private:
-  /// The host configuration repository.
+  /// The host configuration.
   std::shared_ptr<config::ReadWriter> config_;
   CFConfigContext cf_;
   std::unique_ptr<plugin::PluginConfig> plugin_config_;
@@ -203,7 +203,7 @@ class HostPluginContext : public PluginContext {
 /// A context for the plug-in directory `plugin_path`; its store is
 /// "config.json" there. Reads nothing.
 std::unique_ptr<HostPluginContext> CreatePluginContext(
-    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config);
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> host_config);
 
 /// The value of the environment variable `env_key` when it is set and not
 /// empty, else `config`.
