@@ -1,3 +1,4 @@
+// Reading the process's environment variables.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// Files and paths: existence, whole-file reads, directories, and lexical path
+// handling.
 #pragma once
 #include <initializer_list>
 #include <string>

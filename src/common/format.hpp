@@ -1,3 +1,5 @@
+// The printf-style formatter with the host's verbs (%s %d %v %q %T %%), and the
+// text forms of floats.
 #pragma once
 #include <cstdint>
 #include <initializer_list>

@@ -1,3 +1,6 @@
+// Records stored as JSON declare their fields once, in a table; the encoder
+// and decoder below walk that table, so no record has a hand-written reader
+// or writer.
 #pragma once
 #include <array>
 #include <charconv>
@@ -18,9 +21,6 @@
 #include "common/error.hpp"
 #include "common/json_write.hpp"
 
-// Records stored as JSON declare their fields once, in a table; the encoder
-// and decoder below walk that table, so no record has a hand-written reader
-// or writer.
 namespace common {
 
 using Json = nlohmann::ordered_json;

@@ -1,3 +1,5 @@
+// Writing JSON as the host writes it: key order, indent, string escapes and
+// number literals.
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>

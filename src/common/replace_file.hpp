@@ -1,3 +1,5 @@
+// Replacing a file whole, so that it holds the old or the new content and never
+// a part.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// Small text helpers: splitting, the trim rules, and the escaping of terminal
+// controls.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Operating-system failures as errors in the host's style.
 #pragma once
 #include <string>
 

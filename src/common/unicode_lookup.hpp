@@ -1,3 +1,4 @@
+// The lookups over the sorted code-point tables of unicode_tables.
 #pragma once
 #include <algorithm>
 #include <span>

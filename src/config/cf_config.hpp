@@ -1,3 +1,5 @@
+// The Cloud Foundry store: the Cloud Foundry file, loaded once and saved after
+// every change.
 #pragma once
 #include <memory>
 #include <string>

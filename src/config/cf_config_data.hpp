@@ -1,3 +1,4 @@
+// The record of the Cloud Foundry file and its format version.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,3 +1,5 @@
+// The IAM login as the core file stores it, and the renewal run under the
+// file's lock.
 #pragma once
 #include <functional>
 #include <optional>

@@ -1,11 +1,11 @@
+// Where the host CLI keeps its files. Every function reads the environment
+// anew on each call and touches no file.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "common/error.hpp"
 
-// Where the host CLI keeps its files. Every function reads the environment
-// anew on each call and touches no file.
 namespace config {
 
 /// The user's home directory: HOMEDRIVE followed by HOMEPATH, else

@@ -1,3 +1,5 @@
+// What the configuration stores share: a record loaded once, read under a
+// shared lock and saved after each change.
 #pragma once
 #include <initializer_list>
 #include <memory>

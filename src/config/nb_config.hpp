@@ -1,3 +1,4 @@
+// The core store: the core file, loaded once and saved after every change.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,4 @@
+// The record of the core file.
 #pragma once
 #include <cstdint>
 #include <optional>

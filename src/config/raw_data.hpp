@@ -1,3 +1,5 @@
+// A configuration file's content as a generic JSON object, keys the record does
+// not know included.
 #pragma once
 #include <string>
 #include <string_view>

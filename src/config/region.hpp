@@ -1,3 +1,4 @@
+// A region of the cloud.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// The host configuration over the core and the Cloud Foundry store, and the
+// functions that make it.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,3 +1,5 @@
+// Test support for the stores: golden files, token payloads and the keys of a
+// saved file.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>

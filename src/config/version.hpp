@@ -1,3 +1,4 @@
+// Version numbers, and the version of this framework.
 #pragma once
 #include <cstdint>
 #include <string>

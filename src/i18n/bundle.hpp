@@ -1,3 +1,5 @@
+// Catalogues of translations by language, and the type of a translation
+// function.
 #pragma once
 #include <functional>
 #include <map>

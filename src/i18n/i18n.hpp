@@ -1,3 +1,5 @@
+// Message translation: the process-wide `T`, the choice of a catalogue by
+// locale, and the carried catalogues.
 #pragma once
 #include <map>
 #include <string>

@@ -1,3 +1,5 @@
+// Language tags: their compared form, their parts, and the languages a locale
+// setting names.
 #pragma once
 #include <cstddef>
 #include <optional>

@@ -1,3 +1,5 @@
+// What a plug-in is to the host: the `Plugin` interface and its metadata
+// records, and their JSON.
 #pragma once
 #include <cstdint>
 #include <optional>

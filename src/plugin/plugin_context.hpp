@@ -1,3 +1,5 @@
+// A plug-in's view of the host: the `PluginContext` interface and the context
+// over the host configuration.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,4 @@
+// Test support: a plug-in context whose answers the test sets.
 #pragma once
 #include <functional>
 #include <memory>

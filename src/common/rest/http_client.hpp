@@ -1,3 +1,5 @@
+// The transport under the REST client: the request and answer it moves, and the
+// interface that moves them.
 #pragma once
 #include <chrono>
 #include <cstddef>
