@@ -77,14 +77,14 @@ std::optional<LanguageTag> ParseLanguageTag(std::string_view tag) {
   if (subtags[0] != "x") {
     const std::string& language = subtags[at++];
     if (language.size() < 2 || !IsAlpha(language)) return std::nullopt;
-    if (language != "und") parsed.language = language;
+    if (language != "und") parsed.Language = language;
     if (language.size() <= 3) {
       for (int extlang = 0; extlang < 3 && next_is(IsExtlang); ++extlang, ++at) {
-        if (extlang == 0) parsed.language = subtags[at];
+        if (extlang == 0) parsed.Language = subtags[at];
       }
     }
-    if (next_is(IsScript)) parsed.script = subtags[at++];
-    if (next_is(IsRegion)) parsed.region = subtags[at++];
+    if (next_is(IsScript)) parsed.Script = subtags[at++];
+    if (next_is(IsRegion)) parsed.Region = subtags[at++];
     for (size_t first = at; next_is(IsVariant); ++at) {
       if (std::find(subtags.begin() + first, subtags.begin() + at, subtags[at]) !=
           subtags.begin() + at) {

@@ -73,35 +73,35 @@ std::unique_ptr<HostPluginContext> CreatePluginContext(
 
 // ---------------------------------------------------------------- CF side
 
-std::string CFConfigContext::APIEndpoint() { return store->APIEndpoint(); }
-std::string CFConfigContext::APIVersion() { return store->APIVersion(); }
+std::string CFConfigContext::APIEndpoint() { return Store->APIEndpoint(); }
+std::string CFConfigContext::APIVersion() { return Store->APIVersion(); }
 config::OrganizationFields CFConfigContext::CurrentOrganization() {
-  return store->CurrentOrganization();
+  return Store->CurrentOrganization();
 }
-config::SpaceFields CFConfigContext::CurrentSpace() { return store->CurrentSpace(); }
-std::string CFConfigContext::DopplerEndpoint() { return store->DopplerEndpoint(); }
-bool CFConfigContext::HasAPIEndpoint() { return store->HasAPIEndpoint(); }
-bool CFConfigContext::HasTargetedOrganization() { return store->HasTargetedOrganization(); }
-bool CFConfigContext::HasTargetedSpace() { return store->HasTargetedSpace(); }
-bool CFConfigContext::IsLoggedIn() { return store->IsLoggedIn(); }
-std::string CFConfigContext::UAAEndpoint() { return store->UAAEndpoint(); }
-std::string CFConfigContext::UAARefreshToken() { return store->UAARefreshToken(); }
-std::string CFConfigContext::UAAToken() { return store->UAAToken(); }
-std::string CFConfigContext::UserEmail() { return store->UserEmail(); }
-std::string CFConfigContext::UserGUID() { return store->UserGUID(); }
-std::string CFConfigContext::Username() { return store->Username(); }
+config::SpaceFields CFConfigContext::CurrentSpace() { return Store->CurrentSpace(); }
+std::string CFConfigContext::DopplerEndpoint() { return Store->DopplerEndpoint(); }
+bool CFConfigContext::HasAPIEndpoint() { return Store->HasAPIEndpoint(); }
+bool CFConfigContext::HasTargetedOrganization() { return Store->HasTargetedOrganization(); }
+bool CFConfigContext::HasTargetedSpace() { return Store->HasTargetedSpace(); }
+bool CFConfigContext::IsLoggedIn() { return Store->IsLoggedIn(); }
+std::string CFConfigContext::UAAEndpoint() { return Store->UAAEndpoint(); }
+std::string CFConfigContext::UAARefreshToken() { return Store->UAARefreshToken(); }
+std::string CFConfigContext::UAAToken() { return Store->UAAToken(); }
+std::string CFConfigContext::UserEmail() { return Store->UserEmail(); }
+std::string CFConfigContext::UserGUID() { return Store->UserGUID(); }
+std::string CFConfigContext::Username() { return Store->Username(); }
 
 common::Result<std::string> CFConfigContext::RefreshUAAToken() {
-  if (!store->HasAPIEndpoint()) {
+  if (!Store->HasAPIEndpoint()) {
     return {"", common::Error("CloudFoundry API endpoint is not set")};
   }
-  auto repository = auth::NewUAARepository(auth::UAAConfig{store->AuthenticationEndpoint()},
+  auto repository = auth::NewUAARepository(auth::UAAConfig{Store->AuthenticationEndpoint()},
                                            common::rest::NewClient());
-  const common::Result<auth::Token> token = repository->RefreshToken(store->UAARefreshToken());
+  const common::Result<auth::Token> token = repository->RefreshToken(Store->UAARefreshToken());
   if (token.err) return {"", token.err};
 
-  store->SetUAAToken(token.value.Text());
-  store->SetUAARefreshToken(token.value.RefreshToken);
+  Store->SetUAAToken(token.value.Text());
+  Store->SetUAARefreshToken(token.value.RefreshToken);
   return {token.value.Text(), {}};
 }
 
@@ -150,7 +150,7 @@ config::ResourceGroup HostPluginContext::CurrentResourceGroup() {
 int64_t HostPluginContext::HTTPTimeout() { return config_->HTTPTimeout(); }
 bool HostPluginContext::HasAPIEndpoint() { return !APIEndpoint().empty(); }
 bool HostPluginContext::HasTargetedAccount() { return config_->HasTargetedAccount(); }
-bool HostPluginContext::HasTargetedCF() { return cf_.store->HasAPIEndpoint(); }
+bool HostPluginContext::HasTargetedCF() { return cf_.Store->HasAPIEndpoint(); }
 bool HostPluginContext::HasTargetedResourceGroup() { return config_->HasTargetedResourceGroup(); }
 std::string HostPluginContext::IAMEndpoint() { return config_->IAMEndpoint(); }
 std::string HostPluginContext::IAMRefreshToken() { return config_->IAMRefreshToken(); }
@@ -182,8 +182,8 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
   // refresh token may be good for one use only).
   const common::Result<config::IAMTokens> stored = config_->RenewIAMTokens(
       [&](const config::IAMTokens& now) -> common::Result<std::optional<config::IAMTokens>> {
-        if (now.token != expired) return {};
-        const common::Result<auth::Token> token = repository->RefreshToken(now.refresh_token);
+        if (now.Token != expired) return {};
+        const common::Result<auth::Token> token = repository->RefreshToken(now.RefreshToken);
         if (token.err) return {std::nullopt, token.err};
         // Stored as it came, an answer without a usable access token would
         // log the user out ("Bearer" or nothing as the token) or break every
@@ -195,13 +195,13 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
         }
         // A service that does not rotate refresh tokens leaves the stored one valid.
         const std::string& refresh =
-            token.value.RefreshToken.empty() ? now.refresh_token : token.value.RefreshToken;
+            token.value.RefreshToken.empty() ? now.RefreshToken : token.value.RefreshToken;
         // One save: a cut save cannot pair the new access token with the
         // old refresh token. A failure goes to the host configuration's error handler.
         return {config::IAMTokens{token.value.Text(), refresh}, {}};
       });
   if (stored.err) return {"", stored.err};
-  return {stored.value.token, {}};
+  return {stored.value.Token, {}};
 }
 
 std::string HostPluginContext::Trace() {

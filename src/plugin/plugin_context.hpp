@@ -128,12 +128,12 @@ class PluginContext {
 };
 
 /// The Cloud Foundry store seen as a CFContext. Its other operations (the
-/// setters and further reads) are reached through the `store` field.
+/// setters and further reads) are reached through the `Store` field.
 class CFConfigContext : public CFContext {
  public:
   /// A wrapper over `cf_config`.
   explicit CFConfigContext(std::shared_ptr<config::CFConfig> cf_config)
-      : store(std::move(cf_config)) {}
+      : Store(std::move(cf_config)) {}
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
@@ -153,7 +153,7 @@ class CFConfigContext : public CFContext {
   std::string Username() override;
 
   /// The Cloud Foundry store.
-  std::shared_ptr<config::CFConfig> store;
+  std::shared_ptr<config::CFConfig> Store;
 };
 
 /// The context over the host configuration. The host configuration's other
