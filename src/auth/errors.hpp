@@ -1,3 +1,5 @@
+// The two ways a token service refuses: an invalid or expired token, and a
+// server error.
 #pragma once
 #include <string>
 

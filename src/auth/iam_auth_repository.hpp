@@ -1,3 +1,5 @@
+// The IAM token service: where it is, and the requests that get, renew and
+// convert tokens.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "auth/iam_client_settings.hpp"
 
-#include <cstdlib>
+#include "common/environment.hpp"
 
 namespace auth {
 namespace {
@@ -11,8 +11,8 @@ constexpr char kDefaultClientID[] = "nb";
 constexpr char kDefaultClientSecret[] = "nb";
 
 std::string FromEnv(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
+  std::string value = common::EnvValue(name);
+  return value.empty() ? fallback : value;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The IAM client the host CLI signs in as, and the variables that change it.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// The token request both token services share, with the mapping of their error
+// answers.
 #pragma once
 #include <string_view>
 

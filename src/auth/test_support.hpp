@@ -1,3 +1,5 @@
+// Test support for the token services: a recording server for a suite and the
+// checks of a token form.
 #pragma once
 #include <gtest/gtest.h>
 

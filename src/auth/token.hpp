@@ -1,3 +1,4 @@
+// An OAuth token as a token service hands it out.
 #pragma once
 #include <string>
 #include <tuple>

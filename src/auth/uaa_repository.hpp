@@ -1,3 +1,4 @@
+// The Cloud Foundry UAA server: where it is, and the renewal of UAA tokens.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,3 +1,4 @@
+// Base64: the standard encoding, and decoding in either alphabet.
 #pragma once
 #include <optional>
 #include <string>

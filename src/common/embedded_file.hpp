@@ -1,3 +1,5 @@
+// The record of a file carried inside the program, as cmake/Embed.cmake writes
+// it.
 #pragma once
 #include <cstddef>
 #include <string_view>

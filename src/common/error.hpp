@@ -1,3 +1,5 @@
+// Errors as values: `Error`, its kinds, and `Result`, a value with the error of
+// the operation that made it.
 #pragma once
 #include <any>
 #include <string>

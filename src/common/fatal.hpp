@@ -1,3 +1,4 @@
+// The end of the process for the conditions it must not go on from.
 #pragma once
 #include <string_view>
 

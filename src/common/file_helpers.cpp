@@ -1,14 +1,64 @@
 #include "common/file_helpers.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <utility>
 #include <vector>
+
+#include "common/system_error.hpp"
 
 namespace common {
 
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+common::Result<std::string> ReadRegularFile(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {{}, SystemError("open", path, errno)};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {{}, NotRegularFileError("read", path)};
+  }
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      return {{}, SystemError("read", path, saved)};
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return {std::move(bytes), {}};
+}
+
+Error MakeDirs(const std::string& dir, unsigned mode) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? Error() : SystemError("mkdir", dir, ENOTDIR);
+  }
+  const std::string parent = common::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (auto err = MakeDirs(parent, mode)) return err;
+  }
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int saved = errno;
+    // Another process may have made it meanwhile.
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return SystemError("mkdir", dir, saved);
+  }
+  return {};
 }
 
 std::string Clean(std::string_view path) {

@@ -1,13 +1,26 @@
+// Files and paths: existence, whole-file reads, directories, and lexical path
+// handling.
 #pragma once
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "common/error.hpp"
 
 namespace common {
 
 /// Whether the file system has an entry at `path`, following links; a
 /// directory counts. Every failure to ask (missing, no access) means false.
 bool FileExists(const std::string& path);
+
+/// The whole content of the regular file at `path`, following links. A
+/// device, FIFO or directory is refused without being waited on.
+common::Result<std::string> ReadRegularFile(const std::string& path);
+
+/// Creates the directory `dir` and its missing parents with `mode`. An
+/// existing directory (made meanwhile by another process included) is
+/// success; anything else in the way is an error.
+common::Error MakeDirs(const std::string& dir, unsigned mode);
 
 /// The shortest path equal to `path` by lexical processing: no doubled
 /// separators, no "." parts, ".." resolved where possible, no trailing

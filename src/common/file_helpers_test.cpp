@@ -54,5 +54,51 @@ TEST(FileHelpers, FileExistsFollowsLinksAndCountsDirectories) {
   EXPECT_FALSE(FileExists(file + "/below-a-file"));
 }
 
+TEST(FileHelpers, MakeDirsMakesMissingParentsAndRefusesAFileInTheWay) {
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
+  testing::WriteFile(dir + "/file", "x");
+  const struct {
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {dir + "/a/b/c", ""},
+      {dir + "/a/b", ""},  // there already
+      {dir + "/file", "mkdir " + dir + "/file: not a directory"},
+      {dir + "/file/below", "mkdir " + dir + "/file: not a directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeDirs(c.path, 0700).Message(), c.err) << c.path;
+  }
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/a/b/c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(FileHelpers, ReadRegularFileRefusesWhatIsNoFileWithoutWaiting) {
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
+  testing::WriteFile(dir + "/f", "bytes");
+  ASSERT_EQ(symlink("f", (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string bytes, err;
+  } cases[] = {
+      {dir + "/f", "bytes", ""},
+      {dir + "/link", "bytes", ""},
+      {dir + "/fifo", "", "read " + dir + "/fifo: not a regular file"},
+      {dir, "", "read " + dir + ": not a regular file"},
+      {dir + "/none", "", "open " + dir + "/none: no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result<std::string> read = ReadRegularFile(c.path);
+    EXPECT_EQ(read.value, c.bytes) << c.path;
+    EXPECT_EQ(read.err.Message(), c.err) << c.path;
+  }
+  EXPECT_EQ(ReadRegularFile(dir + "/none").err.Kind(), ErrorKind::kNotExist);
+}
+
 }  // namespace
 }  // namespace common

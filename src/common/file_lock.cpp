@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "common/replace_file.hpp"
+#include "common/system_error.hpp"
 
 namespace common {
 

@@ -1,3 +1,4 @@
+// An exclusive lock on a lock file, held while the object lives.
 #pragma once
 #include <string>
 

@@ -150,7 +150,7 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buf[64];
   std::to_chars_result r =
-      layout.single_precision
+      layout.SinglePrecision
           ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value),
                           std::chars_format::scientific)
           : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -165,7 +165,7 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
   }
   const int exp = std::atoi(sci.c_str() + e + 1);
   std::string out = negative ? "-" : "";
-  if (exp < layout.min_exponent || exp >= layout.max_exponent) {
+  if (exp < layout.MinExponent || exp >= layout.MaxExponent) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
@@ -174,7 +174,7 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
     out += 'e';
     out += exp < 0 ? '-' : '+';
     const int a = std::abs(exp);
-    if (a < 10 && layout.two_digit_exponent) out += '0';
+    if (a < 10 && layout.TwoDigitExponent) out += '0';
     out += std::to_string(a);
   } else if (exp < 0) {
     out += "0.";
@@ -194,11 +194,11 @@ std::string FormatShortest(double value, const FloatLayout& layout) {
 std::string ShortestFloat(double value, bool single_precision) {
   // %v of a float: the shortest digits that read back as the same value,
   // in exponent form from the sixth power of ten on.
-  return FormatShortest(value, {.max_exponent = 6, .single_precision = single_precision});
+  return FormatShortest(value, {.MaxExponent = 6, .SinglePrecision = single_precision});
 }
 
 std::string ShortestFixed(double value) {
-  return FormatShortest(value, {.min_exponent = INT_MIN, .max_exponent = INT_MAX});
+  return FormatShortest(value, {.MinExponent = INT_MIN, .MaxExponent = INT_MAX});
 }
 
 std::string Quote(std::string_view text) {

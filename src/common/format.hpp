@@ -1,3 +1,5 @@
+// The printf-style formatter with the host's verbs (%s %d %v %q %T %%), and the
+// text forms of floats.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -69,12 +71,12 @@ std::string DefaultText(const FormatArg& arg);
 /// How `FormatShortest` lays out the shortest digits of a float.
 struct FloatLayout {
   /// Exponent form when the decimal exponent is below this...
-  int min_exponent = -4;
+  int MinExponent = -4;
   /// ...or at least this; otherwise plain decimal form.
-  int max_exponent = 21;
+  int MaxExponent = 21;
   /// Exponent written with at least two digits ("1e-07") rather than as is ("1e-7").
-  bool two_digit_exponent = true;
-  bool single_precision = false;
+  bool TwoDigitExponent = true;
+  bool SinglePrecision = false;
 };
 
 /// The shortest digits that read back to the same value, laid out as asked.

@@ -1,3 +1,5 @@
+// Byte streams: the `Reader` and `Writer` interfaces, in-memory ones, and
+// copying between them.
 #pragma once
 #include <cstddef>
 #include <string>

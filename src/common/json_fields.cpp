@@ -240,11 +240,11 @@ common::Result<Json> Parse(std::string_view bytes) {
 namespace detail {
 
 void Failure::Set(const Json& got, std::string_view field, std::string_view want) {
-  if (first) return;
+  if (First) return;
   std::string message = "json: cannot unmarshal " + KindOf(got) + " into ";
   message += field.empty() ? std::string("a value") : "field " + std::string(field);
   message += " of type " + std::string(want);
-  first = common::Error(std::move(message));
+  First = common::Error(std::move(message));
 }
 
 std::size_t Match(std::span<const std::string_view> keys, std::string_view key) {

@@ -1,3 +1,6 @@
+// Records stored as JSON declare their fields once, in a table; the encoder
+// and decoder below walk that table, so no record has a hand-written reader
+// or writer.
 #pragma once
 #include <array>
 #include <charconv>
@@ -18,9 +21,6 @@
 #include "common/error.hpp"
 #include "common/json_write.hpp"
 
-// Records stored as JSON declare their fields once, in a table; the encoder
-// and decoder below walk that table, so no record has a hand-written reader
-// or writer.
 namespace common {
 
 using Json = nlohmann::ordered_json;
@@ -29,11 +29,11 @@ using Json = nlohmann::ordered_json;
 template <typename Record, typename Value>
 struct Field {
   /// The key the field is written under and read from.
-  std::string_view key;
+  std::string_view Key;
   /// The member that holds the value.
-  Value Record::*member;
+  Value Record::*Member;
   /// Leave the key out of the object when the value is empty.
-  bool omit_empty = false;
+  bool OmitEmpty = false;
 };
 
 /// A field written under `key`.
@@ -56,10 +56,10 @@ concept Record = requires {
 };
 
 /// Pretty layout of the configuration files, keys in declared order.
-inline constexpr common::Options kPretty{.pretty = true};
+inline constexpr common::Options kPretty{.Pretty = true};
 /// Pretty layout with the keys of every object in ascending byte order.
-inline constexpr common::Options kPrettySorted{.pretty = true,
-                                               .key_order = common::KeyOrder::kSorted};
+inline constexpr common::Options kPrettySorted{.Pretty = true,
+                                               .KeyOrder = common::KeyOrder::kSorted};
 
 /// Reads a JSON document the way the host CLI's reader takes it: bytes that
 /// are not UTF-8 and escapes of lone surrogates become U+FFFD; a number
@@ -80,7 +80,7 @@ concept Integer = std::integral<T> && !std::same_as<T, bool>;
 
 /// Collects the first failure of a decode; later fields are still decoded.
 struct Failure {
-  common::Error first;
+  common::Error First;
   void Set(const Json& got, std::string_view field, std::string_view want);
 };
 
@@ -109,9 +109,9 @@ Json EncodeRecord(const T& record) {
   Json out = Json::object();
   std::apply(
       [&](const auto&... field) {
-        ((field.omit_empty && IsEmpty(record.*(field.member))
+        ((field.OmitEmpty && IsEmpty(record.*(field.Member))
               ? void()
-              : void(out[std::string(field.key)] = EncodeValue(record.*(field.member)))),
+              : void(out[std::string(field.Key)] = EncodeValue(record.*(field.Member)))),
          ...);
       },
       T::Fields());
@@ -150,14 +150,14 @@ void DecodeRecord(const Json& j, T& out, std::string_view prefix, Failure& failu
   static constexpr auto fields = T::Fields();
   static constexpr std::size_t n = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
   static constexpr auto keys = std::apply(
-      [](const auto&... f) { return std::array<std::string_view, n>{f.key...}; }, fields);
+      [](const auto&... f) { return std::array<std::string_view, n>{f.Key...}; }, fields);
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::size_t index = Match(keys, it.key());
     if (index == n) continue;
     std::apply(
         [&](const auto&... f) {
           std::size_t i = 0;
-          ((i++ == index ? DecodeValue(it.value(), out.*(f.member), Path(prefix, f.key), failure)
+          ((i++ == index ? DecodeValue(it.value(), out.*(f.Member), Path(prefix, f.Key), failure)
                          : void()),
            ...);
         },
@@ -241,7 +241,7 @@ template <Record T>
 common::Error Decode(const Json& doc, T& record) {
   detail::Failure failure;
   detail::DecodeRecord(doc, record, "", failure);
-  return failure.first;
+  return failure.First;
 }
 
 /// Parses `bytes` and decodes them into `record`; a document that does not

@@ -40,7 +40,7 @@ class Writer {
       if (is_object) {
         const auto* member = top.members[top.next];
         AppendString(out_, member->first);
-        out_ += options_.pretty ? ": " : ":";
+        out_ += options_.Pretty ? ": " : ":";
         item = &member->second;
       } else {
         item = &(*top.container)[top.next];
@@ -124,7 +124,7 @@ class Writer {
     std::vector<const Json::object_t::value_type*> members;
     members.reserve(object.size());
     for (const auto& member : object.get_ref<const Json::object_t&>()) members.push_back(&member);
-    if (options_.key_order == KeyOrder::kSorted) {
+    if (options_.KeyOrder == KeyOrder::kSorted) {
       std::stable_sort(members.begin(), members.end(),
                        [](const auto* a, const auto* b) { return a->first < b->first; });
     }
@@ -132,7 +132,7 @@ class Writer {
   }
 
   void Newline(int depth) {
-    if (!options_.pretty) return;
+    if (!options_.Pretty) return;
     out_ += '\n';
     out_.append(static_cast<size_t>(depth) * 2, ' ');
   }
@@ -234,8 +234,8 @@ void AppendString(std::string& out, std::string_view s) {
 
 void AppendFloat(std::string& out, double value) {
   // Decimal form from 1e-6 up to 1e21, exponent form ("1e-7", "1e+21") outside.
-  out += common::FormatShortest(
-      value, {.min_exponent = -6, .max_exponent = 21, .two_digit_exponent = false});
+  out += common::FormatShortest(value,
+                                {.MinExponent = -6, .MaxExponent = 21, .TwoDigitExponent = false});
 }
 
 common::Error Write(const Json& value, const Options& options, std::string* out) {

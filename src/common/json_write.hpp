@@ -1,3 +1,5 @@
+// Writing JSON as the host writes it: key order, indent, string escapes and
+// number literals.
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -16,8 +18,8 @@ enum class KeyOrder {
 
 struct Options {
   /// Two-space indent, one member per line, no line break after the document.
-  bool pretty = false;
-  KeyOrder key_order = KeyOrder::kAsStored;
+  bool Pretty = false;
+  common::KeyOrder KeyOrder = common::KeyOrder::kAsStored;
 };
 
 /// A number kept exactly as a file wrote it, where a float cannot hold it as

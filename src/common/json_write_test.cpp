@@ -54,7 +54,7 @@ TEST(JsonWrite, CompactAndPrettyLayouts) {
   doc["l"] = Json::array();
   doc["n"] = nullptr;
   EXPECT_EQ(ToString(doc), R"({"b":1,"a":[1,"x"],"e":{},"l":[],"n":null})");
-  EXPECT_EQ(ToString(doc, {.pretty = true, .key_order = KeyOrder::kSorted}),
+  EXPECT_EQ(ToString(doc, {.Pretty = true, .KeyOrder = KeyOrder::kSorted}),
             "{\n  \"a\": [\n    1,\n    \"x\"\n  ],\n  \"b\": 1,\n  \"e\": {},\n  \"l\": [],\n"
             "  \"n\": null\n}");
 }
@@ -65,7 +65,7 @@ TEST(JsonWrite, SortedOrderIsByBytesAtEveryLevel) {
   doc["B"] = true;
   doc["é"] = false;
   doc["a"] = false;
-  EXPECT_EQ(ToString(doc, {.key_order = KeyOrder::kSorted}),
+  EXPECT_EQ(ToString(doc, {.KeyOrder = KeyOrder::kSorted}),
             R"({"B":true,"a":false,"b":{"Z":2,"z":1},"é":false})");
 }
 

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/file_helpers.hpp"
+#include "common/system_error.hpp"
 #include "common/write_all.hpp"
 
 namespace common {
@@ -39,10 +39,6 @@ class HeldSignals {
   sigset_t previous_;
 };
 
-common::Error NotRegular(const char* op, const std::string& path) {
-  return common::Error(std::string(op) + " " + path + ": not a regular file");
-}
-
 // Rewrites an existing file in place: the fallback for a directory in which
 // no temporary file may be created while the file itself may be written.
 // Opened without blocking and checked before it is cut, so a FIFO or device
@@ -53,7 +49,7 @@ common::Error WriteInPlace(const std::string& path, const std::string& bytes) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return NotRegular("write", path);
+    return NotRegularFileError("write", path);
   }
   if (::ftruncate(fd, 0) != 0 || !WriteAll(fd, bytes)) {
     const int saved = errno;
@@ -65,44 +61,6 @@ common::Error WriteInPlace(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
-
-common::Error SystemError(const char* op, const std::string& path, int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
-      !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  }
-  common::ErrorKind kind = common::ErrorKind::kGeneric;
-  if (err == EACCES || err == EPERM) kind = common::ErrorKind::kPermissionDenied;
-  if (err == ENOENT) kind = common::ErrorKind::kNotExist;
-  return common::Error(std::string(op) + " " + path + ": " + reason, kind);
-}
-
-common::Result<std::string> ReadRegularFile(const std::string& path) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {{}, SystemError("open", path, errno)};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {{}, NotRegular("read", path)};
-  }
-  std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return {{}, SystemError("read", path, saved)};
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return {std::move(bytes), {}};
-}
 
 void SetBeforeRenameForTesting(void (*hold)()) { g_before_rename = hold; }
 
@@ -118,7 +76,7 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
   }
   mode_t mode = static_cast<mode_t>(new_mode);
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return NotRegular("write", path);
+  if (exists && !S_ISREG(st.st_mode)) return NotRegularFileError("write", path);
   if (exists) mode = st.st_mode & 07777;
 
   // Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict for

@@ -1,17 +1,11 @@
+// Replacing a file whole, so that it holds the old or the new content and never
+// a part.
 #pragma once
 #include <string>
 
 #include "common/error.hpp"
 
 namespace common {
-
-/// An operating-system failure as an error in the host's lower-case style
-/// ("open /a/b: permission denied"), with the kind a caller tests for.
-common::Error SystemError(const char* op, const std::string& path, int err);
-
-/// The whole content of the regular file at `path`, following links. A
-/// device, FIFO or directory is refused without being waited on.
-common::Result<std::string> ReadRegularFile(const std::string& path);
 
 /// Replaces the file at `path` (the file a link names) with `bytes`. The
 /// bytes go to a temporary file with a random name, created exclusively

@@ -14,6 +14,27 @@ TEST(Split, KeepsEmptyPieces) {
   EXPECT_EQ(Split("x\ny", '\n'), (V{"x", "y"}));
 }
 
+TEST(Trim, EachRuleTakesItsOwnBlanks) {
+  const struct {
+    std::string_view text, ascii, unicode;
+  } cases[] = {
+      {"", "", ""},
+      {" \t\n\v\f\r", "", ""},
+      {" a b\t", "a b", "a b"},
+      {"\r\nline\r\n", "line", "line"},
+      // No-break, ideographic and line-separator spaces are blanks only to Unicode.
+      {"\u00a0name\u3000", "\u00a0name\u3000", "name"},
+      {" \u2028 x \u2029\u0085", "\u2028 x \u2029\u0085", "x"},
+      // A character that merely starts like a space stays whole.
+      {"\u00a9 x \u00a9", "\u00a9 x \u00a9", "\u00a9 x \u00a9"},
+      {"\u200bzero width", "\u200bzero width", "\u200bzero width"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimAsciiSpace(c.text), c.ascii) << c.text;
+    EXPECT_EQ(TrimUnicodeSpace(c.text), c.unicode) << c.text;
+  }
+}
+
 TEST(EscapeControls, ShowsWhatATerminalWouldActOn) {
   const struct {
     std::string_view text, shown;

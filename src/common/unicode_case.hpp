@@ -1,3 +1,4 @@
+// Comparing and lower-casing text without regard to case, as Unicode folds it.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Unicode character properties from tables written from ICU at build time.
 #pragma once
 
 namespace common {

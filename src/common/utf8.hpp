@@ -1,3 +1,4 @@
+// UTF-8: sequence lengths, code points, and the repair of invalid text.
 #pragma once
 #include <cstddef>
 #include <string>

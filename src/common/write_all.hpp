@@ -1,3 +1,4 @@
+// Writing all of a buffer to a descriptor, across short and interrupted writes.
 #pragma once
 #include <string_view>
 

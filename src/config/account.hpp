@@ -1,3 +1,4 @@
+// The targeted account, as the core file stores it.
 #pragma once
 #include <string>
 

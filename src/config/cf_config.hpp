@@ -1,3 +1,5 @@
+// The Cloud Foundry store: the Cloud Foundry file, loaded once and saved after
+// every change.
 #pragma once
 #include <memory>
 #include <string>
@@ -56,7 +58,7 @@ class CFConfigStore : public CFConfig {
   std::string UserGUID() override;
   std::string Username() override;
 
-  /// The settings that the repository writes to both files.
+  /// The settings that the host configuration writes to both files.
   void SetSSLDisabled(bool disabled);
   void SetTrace(const std::string& trace);
   void SetColorEnabled(const std::string& enabled);

@@ -4,9 +4,9 @@ namespace config {
 
 common::Result<std::string> CFConfigData::Marshal() {
   ConfigVersion = kCFConfigVersion;
-  raw.value = common::Encode(*this);
+  Raw.Value = common::Encode(*this);
   common::Result<std::string> out;
-  out.err = common::Write(raw.value, common::kPretty, &out.value);
+  out.err = common::Write(Raw.Value, common::kPretty, &out.value);
   return out;
 }
 
@@ -14,7 +14,7 @@ common::Error CFConfigData::Unmarshal(std::string_view bytes) {
   auto parsed = common::Parse(bytes);
   if (parsed.err) return parsed.err;
   if (auto err = common::Decode(parsed.value, *this)) return err;
-  if (ConfigVersion == kCFConfigVersion) return raw.Take(std::move(parsed.value));
+  if (ConfigVersion == kCFConfigVersion) return Raw.Take(std::move(parsed.value));
 
   // Another format: nothing of it is used, and the file stays as it is until
   // the next save replaces it.
@@ -22,7 +22,7 @@ common::Error CFConfigData::Unmarshal(std::string_view bytes) {
   empty.ConfigVersion = kCFConfigVersion;
   common::Json written = common::Encode(empty);
   *this = CFConfigData();
-  raw.value = std::move(written);
+  Raw.Value = std::move(written);
   return {};
 }
 

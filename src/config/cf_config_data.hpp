@@ -1,3 +1,4 @@
+// The record of the Cloud Foundry file and its format version.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,7 @@ struct CFConfigData : config::DataInterface {
   std::string MinRecommendedCLIVersion;
 
   /// The file as last read or written; not a field of the file.
-  RawData raw;
+  RawData Raw;
 
   /// The file's layout, keys in the order they are written.
   static constexpr auto Fields() {
@@ -79,11 +80,11 @@ struct CFConfigData : config::DataInterface {
   }
 
   /// Stamps ConfigVersion 3 (in memory too) and gives the file's bytes;
-  /// `raw` becomes what is written.
+  /// `Raw` becomes what is written.
   common::Result<std::string> Marshal() override;
   /// Decodes the fields over their values. A file of version 3 also becomes
-  /// `raw`; a file of any other version empties the record (without failing)
-  /// and `raw` becomes what a save of the empty record would write.
+  /// `Raw`; a file of any other version empties the record (without failing)
+  /// and `Raw` becomes what a save of the empty record would write.
   common::Error Unmarshal(std::string_view bytes) override;
 };
 

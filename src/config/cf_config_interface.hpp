@@ -1,3 +1,5 @@
+// The Cloud Foundry store's interface, `CFConfig`, as the rest of the system
+// uses it.
 #pragma once
 #include <string>
 

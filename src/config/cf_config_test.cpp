@@ -34,7 +34,7 @@ TEST_F(CFConfigDiskTest, WithoutAFileTheDefaultsIncludeTheCommunityRepository) {
   EXPECT_FALSE(Exists(root_ + "/.nimbra"));
   EXPECT_EQ(store->APIEndpoint(), "");
   EXPECT_EQ(ReadFile(Path()), Golden("cf_default.json"));
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 }
 
 TEST_F(CFConfigDiskTest, AnExistingFileIsNotSeeded) {
@@ -85,7 +85,7 @@ TEST_F(CFConfigDiskTest, AFileOfAnotherVersionReadsAsEmptyUntilTheNextSave) {
   EXPECT_NE(full.find(R"("ConfigVersion": 3)"), std::string::npos);
   EXPECT_NE(full.find(R"("Target": "")"), std::string::npos);
   EXPECT_NE(full.find(R"("PluginRepos": null)"), std::string::npos);
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 }
 
 TEST_F(CFConfigDiskTest, TokenSavesKeepUnknownKeys) {

@@ -1,3 +1,5 @@
+// What a store's record is to its persistor: bytes to write and bytes to read
+// back.
 #pragma once
 #include <string>
 #include <string_view>

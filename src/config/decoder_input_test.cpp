@@ -89,7 +89,7 @@ void ExpectWritableAfter(const std::string& name, const std::string& input) {
   ASSERT_FALSE(written.err) << name;
   Data again;
   EXPECT_FALSE(again.Unmarshal(written.value)) << name;
-  auto raw = data.raw.Marshal();
+  auto raw = data.Raw.Marshal();
   ASSERT_FALSE(raw.err) << name;
   EXPECT_FALSE(common::Parse(raw.value).err) << name;
 }
@@ -101,7 +101,7 @@ TEST(DecoderInput, NoInputCrashesADecoder) {
 
     RawData raw;
     if (!raw.Unmarshal(input)) {
-      EXPECT_TRUE(raw.value.is_object()) << name;
+      EXPECT_TRUE(raw.Value.is_object()) << name;
     }
 
     const std::string token = "bearer h." + Base64(input) + ".s";
@@ -117,7 +117,7 @@ TEST(DecoderInput, AFileDecodingOnlyPartlyKeepsWhatWasTaken) {
   EXPECT_TRUE(data.Unmarshal(R"({"Locale":"x","HTTPTimeout":99999999999999999999})"));
   EXPECT_EQ(data.Locale, "x");
   EXPECT_EQ(data.HTTPTimeout, 0);
-  EXPECT_TRUE(data.raw.value.empty());  // raw is only taken from a file that decoded
+  EXPECT_TRUE(data.Raw.Value.empty());  // raw is only taken from a file that decoded
 }
 
 }  // namespace

@@ -19,29 +19,11 @@
 
 #include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
+#include "common/system_error.hpp"
 #include "common/write_all.hpp"
 
 namespace config {
 namespace {
-
-// Creates `dir` and its missing parents with `mode`; an existing directory is success.
-common::Error MakeDirs(const std::string& dir, mode_t mode) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? common::Error() : common::SystemError("mkdir", dir, ENOTDIR);
-  }
-  const std::string parent = common::Dir(dir);
-  if (parent != dir && parent != "." && parent != "/") {
-    if (auto err = MakeDirs(parent, mode)) return err;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0) {
-    const int saved = errno;
-    // Another process may have made it meanwhile.
-    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return common::SystemError("mkdir", dir, saved);
-  }
-  return {};
-}
 
 // "20240601T120000Z": the current UTC time, for the name of a kept copy.
 std::string UtcStamp() {
@@ -151,7 +133,7 @@ DiskPersistor::DiskPersistor(std::string file_path)
 bool DiskPersistor::Exists() { return common::FileExists(file_path_); }
 
 common::Error DiskPersistor::Load(DataInterface& data) {
-  if (auto err = MakeDirs(common::Dir(file_path_), 0700)) {
+  if (auto err = common::MakeDirs(common::Dir(file_path_), 0700)) {
     if (err.Kind() == common::ErrorKind::kPermissionDenied) return err;
     return Save(data);
   }
@@ -195,7 +177,7 @@ common::Error DiskPersistor::Save(DataInterface& data) {
 }
 
 common::Result<common::FileLock> DiskPersistor::Lock() {
-  if (auto err = MakeDirs(common::Dir(file_path_), 0700)) return {common::FileLock(), err};
+  if (auto err = common::MakeDirs(common::Dir(file_path_), 0700)) return {common::FileLock(), err};
   return common::FileLock::Acquire(file_path_ + ".lock");
 }
 

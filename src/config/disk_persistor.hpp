@@ -1,3 +1,5 @@
+// The persistor of a configuration file on disk, with its locking and the
+// repair of a damaged file.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,3 +1,4 @@
+// The callback that receives a store's load and save failures.
 #pragma once
 #include <functional>
 

@@ -1,5 +1,5 @@
-#pragma once
 // Helpers for tests that work on real configuration files.
+#pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>

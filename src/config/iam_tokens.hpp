@@ -1,3 +1,5 @@
+// The IAM login as the core file stores it, and the renewal run under the
+// file's lock.
 #pragma once
 #include <functional>
 #include <optional>
@@ -10,9 +12,9 @@ namespace config {
 /// The login as the core file stores it.
 struct IAMTokens {
   /// The access token with its type word ("Bearer ...").
-  std::string token;
+  std::string Token;
   /// The token that obtains the next access token.
-  std::string refresh_token;
+  std::string RefreshToken;
 };
 
 /// What a renewal makes of the stored login: the pair to save in its place,

@@ -1,3 +1,5 @@
+// What the configuration stores share: a record loaded once, read under a
+// shared lock and saved after each change.
 #pragma once
 #include <initializer_list>
 #include <memory>
@@ -52,9 +54,9 @@ class LockedStore {
 
   /// A text field, its raw key and the value to store.
   struct RawField {
-    std::string Data::*field;
-    const char* key;
-    std::string value;
+    std::string Data::*Field;
+    const char* Key;
+    std::string Value;
   };
   /// The fields an update sets, or why it sets none.
   using RawFields = common::Result<std::vector<RawField>>;
@@ -102,10 +104,10 @@ class LockedStore {
       fresh = blank_;
       if (auto err = persistor_->Load(fresh)) return Saved(err);
       for (const RawField& f : fields.value) {
-        fresh.*(f.field) = f.value;
-        fresh.raw.value[f.key] = f.value;
+        fresh.*(f.Field) = f.Value;
+        fresh.Raw.Value[f.Key] = f.Value;
       }
-      saved = persistor_->Save(fresh.raw);
+      saved = persistor_->Save(fresh.Raw);
     }
     data_ = std::move(fresh);
     if (fields.err) return fields.err;

@@ -1,3 +1,4 @@
+// A persistor in memory, for tests of the stores.
 #pragma once
 #include <optional>
 #include <string>

@@ -20,7 +20,7 @@ template <typename F>
 void NBConfigStore::FullSave(F&& change) {
   store_.WriteFull([&](NBConfigData& d) {
     change(d);
-    d.SDKVersion = config::Version.String();
+    d.SDKVersion = config::VersionText(config::Version);
   });
 }
 
@@ -131,8 +131,8 @@ common::Result<IAMTokens> NBConfigStore::RenewIAMTokens(const IAMTokenRenewal& r
     if (renewed.err) return {{}, renewed.err};
     if (!renewed.value) return {};
     out.value = *renewed.value;
-    return {{{&NBConfigData::IAMToken, "IAMToken", out.value.token},
-             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.value.refresh_token}},
+    return {{{&NBConfigData::IAMToken, "IAMToken", out.value.Token},
+             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.value.RefreshToken}},
             {}};
   });
   if (err) return {{}, err};

@@ -1,3 +1,4 @@
+// The core store: the core file, loaded once and saved after every change.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace config {
 
-/// The core configuration store. Every change saves the whole file and stamps
+/// The core store. Every change saves the whole file and stamps
 /// the framework version, except the token setters, which read the file
 /// again under its lock and replace only the tokens (keys unknown here, and
 /// changes the host made since the first read, survive them).

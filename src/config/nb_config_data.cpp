@@ -3,9 +3,9 @@
 namespace config {
 
 common::Result<std::string> NBConfigData::Marshal() {
-  raw.value = common::Encode(*this);
+  Raw.Value = common::Encode(*this);
   common::Result<std::string> out;
-  out.err = common::Write(raw.value, common::kPretty, &out.value);
+  out.err = common::Write(Raw.Value, common::kPretty, &out.value);
   return out;
 }
 
@@ -13,7 +13,7 @@ common::Error NBConfigData::Unmarshal(std::string_view bytes) {
   auto parsed = common::Parse(bytes);
   if (parsed.err) return parsed.err;
   if (auto err = common::Decode(parsed.value, *this)) return err;
-  return raw.Take(std::move(parsed.value));
+  return Raw.Take(std::move(parsed.value));
 }
 
 }  // namespace config

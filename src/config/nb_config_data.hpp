@@ -1,3 +1,4 @@
+// The record of the core file.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace config {
 
-/// The record of the core configuration file.
+/// The record of the core file.
 struct NBConfigData : config::DataInterface {
   std::string APIEndpoint;
   std::string ConsoleEndpoint;
@@ -37,7 +38,7 @@ struct NBConfigData : config::DataInterface {
   std::string SDKVersion;
 
   /// The file as last read or written; not a field of the file.
-  RawData raw;
+  RawData Raw;
 
   /// The file's layout, keys in the order they are written.
   static constexpr auto Fields() {
@@ -65,10 +66,10 @@ struct NBConfigData : config::DataInterface {
                       Key("SDKVersion", &D::SDKVersion)};
   }
 
-  /// The file's bytes, keys in declared order; `raw` becomes what is written.
+  /// The file's bytes, keys in declared order; `Raw` becomes what is written.
   common::Result<std::string> Marshal() override;
   /// Decodes the fields over their values, then takes the whole object as
-  /// `raw`. When a field fails to decode, `raw` is left as it was.
+  /// `Raw`. When a field fails to decode, `Raw` is left as it was.
   common::Error Unmarshal(std::string_view bytes) override;
 };
 

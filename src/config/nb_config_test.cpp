@@ -30,7 +30,7 @@ TEST_F(NBConfigDiskTest, FirstReadCreatesTheDirectoryAndADefaultFile) {
   EXPECT_EQ(store.HTTPTimeout(), 0);
   EXPECT_TRUE(store.PluginRepos().empty());
   EXPECT_EQ(ReadFile(Path()), Golden("nb_default.json"));
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 }
 
 TEST_F(NBConfigDiskTest, AFullSaveWritesEveryKeyAndStampsTheVersion) {
@@ -65,7 +65,7 @@ TEST_F(NBConfigDiskTest, TokenSavesKeepUnknownKeysUntilTheFirstFullSave) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(TopKeys(ReadFile(Path())), sorted);
   }
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 }
 
 // A refresh stores both tokens at once: one save, and the file two saves
@@ -75,7 +75,7 @@ TEST_F(NBConfigDiskTest, BothTokensGoInOneSave) {
   WriteFile(Path(), Golden("nb_with_unknown_keys.json"));
   Store().SetIAMTokens("bearer new", "refresh");
   EXPECT_EQ(ReadFile(Path()), Golden("nb_raw_save.json"));
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 
   auto memory = std::make_shared<MemoryPersistor>();
   memory->content = R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})";
@@ -108,7 +108,7 @@ TEST_F(NBConfigDiskTest, TokenSaveKeepsWhatChangedSinceTheFirstRead) {
   EXPECT_EQ(saved["IAMRefreshToken"], "refresh");
   EXPECT_EQ(store.CurrentResourceGroup().GUID, "g2");
   EXPECT_TRUE(Exists(Path() + ".lock"));
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 }
 
 // A renewal decides on the login the file holds once the lock is taken.
@@ -141,17 +141,17 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
       WriteFile(Path(), during);
       return c.renewed;
     });
-    EXPECT_EQ(seen.token, "bearer other") << c.name;
-    EXPECT_EQ(seen.refresh_token, "other") << c.name;
+    EXPECT_EQ(seen.Token, "bearer other") << c.name;
+    EXPECT_EQ(seen.RefreshToken, "other") << c.name;
     EXPECT_EQ(stored.err.Message(), c.error) << c.name;
-    EXPECT_EQ(stored.value.token, c.token) << c.name;
+    EXPECT_EQ(stored.value.Token, c.token) << c.name;
     if (c.renewed.value) {
       EXPECT_NE(ReadFile(Path()).find(R"("IAMToken": "bearer new")"), std::string::npos);
       EXPECT_NE(ReadFile(Path()).find(R"("HostOnly": 1)"), std::string::npos);
     } else {
       EXPECT_EQ(ReadFile(Path()), during) << c.name;  // not even rewritten
     }
-    EXPECT_TRUE(errors_.messages.empty()) << c.name;
+    EXPECT_TRUE(errors_.Messages.empty()) << c.name;
   }
 }
 
@@ -160,7 +160,7 @@ TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {
   WriteFile(Path(), R"({"APIEndpoint":"https://api","HTTPTimeout":"30","Extra":1})");
   auto store = Store();
   store.SetIAMToken("t");
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
   const auto text = ReadFile(Path());
   EXPECT_EQ(TopKeys(text).size(), 20u);  // the written record, not the broken file
   EXPECT_EQ(text.find("Extra"), std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(NBConfigDiskTest, UndecodableFilesAreRepairedWithoutAnError) {
         << c.name;
     EXPECT_NE(text.find(R"("HTTPTimeout": 0)"), std::string::npos) << c.name;
   }
-  EXPECT_TRUE(errors_.messages.empty());
+  EXPECT_TRUE(errors_.Messages.empty());
 
   // The other fields of the wrongly typed file were kept.
   WriteFile(Path(), R"({"Locale":"ja","HTTPTimeout":"30"})");
@@ -204,10 +204,10 @@ TEST_F(NBConfigDiskTest, ADirectoryInPlaceOfTheFileIsReported) {
   std::filesystem::create_directories(Path());
   auto store = Store();
   EXPECT_EQ(store.Locale(), "");
-  ASSERT_EQ(errors_.messages.size(), 1u);
-  EXPECT_NE(errors_.messages[0].find(Path()), std::string::npos);
+  ASSERT_EQ(errors_.Messages.size(), 1u);
+  EXPECT_NE(errors_.Messages[0].find(Path()), std::string::npos);
   EXPECT_EQ(store.Trace(), "");  // the load is not retried
-  EXPECT_EQ(errors_.messages.size(), 1u);
+  EXPECT_EQ(errors_.Messages.size(), 1u);
 }
 
 TEST(NBConfig, CreationTouchesNothingAndTheFileIsLoadedOnce) {
@@ -230,14 +230,14 @@ TEST(NBConfig, LoadAndSaveFailuresGoToTheHandler) {
   NBConfigStore store(persistor, errors.Handler());
   EXPECT_EQ(store.Locale(), "");  // defaults after a failed load
   EXPECT_EQ(persistor->saves, 0);
-  EXPECT_EQ(errors.messages, std::vector<std::string>{"open x: permission denied"});
+  EXPECT_EQ(errors.Messages, std::vector<std::string>{"open x: permission denied"});
 
   persistor->save_error = common::Error("disk full");
   store.SetLocale("de");
   EXPECT_EQ(store.Locale(), "de");  // the change stays in memory
   persistor->save_error = {};
   store.SetTrace("t");
-  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_EQ(errors.Messages.size(), 2u);
   EXPECT_NE(persistor->content->find(R"("Locale": "de")"), std::string::npos);
 }
 

@@ -1,3 +1,4 @@
+// A Cloud Foundry organisation, as the Cloud Foundry file stores it.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// Where a store's record is kept: the `Persistor` interface.
 #pragma once
 #include "common/error.hpp"
 #include "common/file_lock.hpp"

@@ -1,3 +1,4 @@
+// A repository that plug-ins are installed from.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// The quota of a Cloud Foundry organisation.
 #pragma once
 #include <cstdint>
 #include <string>

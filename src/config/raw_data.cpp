@@ -4,7 +4,7 @@ namespace config {
 
 common::Result<std::string> RawData::Marshal() {
   common::Result<std::string> out;
-  out.err = common::Write(value, common::kPrettySorted, &out.value);
+  out.err = common::Write(Value, common::kPrettySorted, &out.value);
   return out;
 }
 
@@ -18,7 +18,7 @@ common::Error RawData::Take(common::Json doc) {
   // A file holding just null is read as an empty object, so that a later
   // update still has an object to write into.
   if (doc.is_null()) {
-    value = common::Json::object();
+    Value = common::Json::object();
     return {};
   }
   if (!doc.is_object()) {
@@ -28,7 +28,7 @@ common::Error RawData::Take(common::Json doc) {
   if (filter_) {
     for (auto& member : doc.items()) filter_(member.value());
   }
-  value = std::move(doc);
+  Value = std::move(doc);
   return {};
 }
 

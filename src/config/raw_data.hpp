@@ -1,3 +1,5 @@
+// A configuration file's content as a generic JSON object, keys the record does
+// not know included.
 #pragma once
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@ class RawData : public config::DataInterface {
   RawData(const char* target, ValueFilter filter) : target_(target), filter_(filter) {}
 
   /// The object; never anything but an object.
-  common::Json value = common::Json::object();
+  common::Json Value = common::Json::object();
 
   /// Pretty-printed with the keys of every object sorted; fails on a number
   /// that is not finite.

@@ -1,3 +1,5 @@
+// The host configuration as one interface, `ReadWriter`: the core file with the
+// Cloud Foundry file behind it.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/strings.hpp"
-#include "config/config_helpers.hpp"
 #include "config/disk_persistor.hpp"
+#include "config/locations.hpp"
 
 namespace config {
 

@@ -1,3 +1,5 @@
+// The host configuration over the core and the Cloud Foundry store, and the
+// functions that make it.
 #pragma once
 #include <memory>
 #include <string>
@@ -24,7 +26,8 @@ std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(
     std::shared_ptr<config::Persistor> cf_persistor,
     std::shared_ptr<config::Persistor> nb_persistor, ErrorHandler err_handler);
 
-/// Joins the two stores; copies share them.
+/// The host configuration over the core store and the Cloud Foundry store,
+/// which it joins; copies share them.
 class StoreRepository : public ReadWriter {
  public:
   /// A repository over the two stores.

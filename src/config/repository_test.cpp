@@ -89,7 +89,7 @@ TEST(Repository, EveryCoreOperationReachesTheCoreStore) {
   EXPECT_EQ(r.SDKVersion(), "0.1.1");
   r.UnsetPluginRepo("REPO");
   EXPECT_TRUE(r.PluginRepos().empty());
-  EXPECT_TRUE(f.errors.messages.empty());
+  EXPECT_TRUE(f.errors.Messages.empty());
 }
 
 TEST(Repository, SharedSettingsGoToBothFilesButAreReadFromTheCore) {
@@ -162,12 +162,12 @@ TEST(Repository, AFailedCoreSaveIsReportedBeforeTheCloudFoundryFileIsTouched) {
   f.nb->save_error = common::Error("core save failed");
   int cf_saves_at_error = -1;
   f.repo = NewCoreConfigFromPersistor(f.cf, f.nb, [&](const common::Error& err) {
-    f.errors.messages.push_back(err.Message());
+    f.errors.Messages.push_back(err.Message());
     cf_saves_at_error = f.cf->saves;
   });
   const int cf_saves_before = f.cf->saves;
   f.repo->SetLocale("it_IT");
-  EXPECT_EQ(f.errors.messages, std::vector<std::string>{"core save failed"});
+  EXPECT_EQ(f.errors.Messages, std::vector<std::string>{"core save failed"});
   EXPECT_EQ(cf_saves_at_error, cf_saves_before);
   // The handler returned, so the Cloud Foundry change is made as well.
   EXPECT_NE(f.cf->content->find(R"("Locale": "it_IT")"), std::string::npos);
@@ -189,7 +189,7 @@ TEST_F(RepositoryDiskTest, FilesAreCreatedOnlyWhenTheirStoreIsFirstUsed) {
   EXPECT_FALSE(Exists(root_ + "/.nimbra/.cf"));
   repo->CFConfig()->Username();
   EXPECT_EQ(ReadFile(root_ + "/.nimbra/.cf/config.json"), Golden("cf_default.json"));
-  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_TRUE(errors.Messages.empty());
 }
 
 }  // namespace

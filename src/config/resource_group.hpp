@@ -1,3 +1,4 @@
+// A resource group of an account.
 #pragma once
 #include <string>
 

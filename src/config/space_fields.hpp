@@ -1,3 +1,4 @@
+// A Cloud Foundry space.
 #pragma once
 #include <string>
 

@@ -22,7 +22,7 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
   auto repo = NewCoreConfigFromPath(root_ + "/.nimbra/.cf/config.json",
                                     root_ + "/.nimbra/config.json", [&](const common::Error& err) {
                                       std::lock_guard lock(errors_lock);
-                                      errors.messages.push_back(err.Message());
+                                      errors.Messages.push_back(err.Message());
                                     });
   constexpr int kThreads = 4;
   constexpr int kRounds = 25;
@@ -56,7 +56,7 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
   for (auto& th : threads) th.join();
 
   EXPECT_EQ(torn.load(), 0);
-  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_TRUE(errors.Messages.empty());
   for (const auto& path : {root_ + "/.nimbra/config.json", root_ + "/.nimbra/.cf/config.json"}) {
     NBConfigData nb;
     CFConfigData cf;

@@ -1,3 +1,5 @@
+// Test support for the stores: golden files, token payloads and the keys of a
+// saved file.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,10 +39,10 @@ inline std::vector<std::string> TopKeys(const std::string& text) {
 
 /// Collects what a store hands to its error handler.
 struct Errors {
-  std::vector<std::string> messages;
-  /// A handler that appends to `messages`.
+  std::vector<std::string> Messages;
+  /// A handler that appends to `Messages`.
   auto Handler() {
-    return [this](const common::Error& err) { messages.push_back(err.Message()); };
+    return [this](const common::Error& err) { Messages.push_back(err.Message()); };
   }
 };
 

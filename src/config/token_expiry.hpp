@@ -1,3 +1,4 @@
+// The expiry claim of a stored access token.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
+// Claims read from the payload of a stored access token. Nothing is
+// verified: no signature, no expiry. A token that cannot be read gives the
+// empty record.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "common/json_fields.hpp"
 
-// Claims read from the payload of a stored access token. Nothing is
-// verified: no signature, no expiry. A token that cannot be read gives the
-// empty record.
 namespace config {
 
 /// The `account` claim of an IAM token.

@@ -1,3 +1,5 @@
+// The renewal of an expired login before a command runs, and the line that
+// reports a failed one.
 #pragma once
 #include <cstdint>
 #include <cstdio>

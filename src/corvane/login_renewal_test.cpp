@@ -8,12 +8,9 @@
 #include <limits>
 
 #include "common/rest/trace_log.hpp"
-#include "common/testing/scoped_env.hpp"
 #include "common/testing/temp_dir.hpp"
-#include "config/memory_persistor.hpp"
-#include "config/repository.hpp"
 #include "corvane/corvane_plugin.hpp"
-#include "plugin/plugin_config.hpp"
+#include "plugin/plugin_context_test_support.hpp"
 #include "terminal/color.hpp"
 #include "terminal/color_state_test_support.hpp"
 
@@ -95,31 +92,6 @@ TEST(LoginRenewal, FailureIsOneLineWithoutTheTokens) {
                       "...\n");
 }
 
-// A host context whose token service is a script of answers.
-class ScriptedRefreshContext : public plugin::HostPluginContext {
- public:
-  ScriptedRefreshContext(std::shared_ptr<config::ReadWriter> core,
-                         common::Result<std::string> answer)
-      : HostPluginContext(core,
-                          plugin::LoadPluginConfigFromPath("/plugins/corvane-cli/config.json"),
-                          "/plugins/corvane-cli"),
-        core_(std::move(core)),
-        answer_(std::move(answer)) {}
-
-  common::Result<std::string> RefreshIAMToken() override {
-    ++refreshes;
-    if (answer_.err) return answer_;
-    core_->SetIAMTokens(answer_.value, "new-refresh");
-    return answer_;
-  }
-
-  int refreshes = 0;
-
- private:
-  std::shared_ptr<config::ReadWriter> core_;
-  common::Result<std::string> answer_;
-};
-
 class RenewalRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,10 +107,18 @@ class RenewalRunTest : public ::testing::Test {
   // Runs `args` with the stored `token`; what the bridge was handed.
   std::vector<std::string> Run(const std::string& token, common::Result<std::string> answer,
                                const std::vector<std::string>& args = {"user-list", "x"}) {
-    nb_->content = R"({"IAMToken": ")" + token + R"(", "IAMRefreshToken": "old-refresh"})";
-    auto core = config::NewCoreConfigFromPersistor(std::make_shared<config::MemoryPersistor>(), nb_,
-                                                   [](const common::Error&) {});
-    context_ = std::make_unique<ScriptedRefreshContext>(core, std::move(answer));
+    context_ = std::make_unique<plugin::testing::FakePluginContext>();
+    context_->StoredIAMToken = token;
+    context_->StoredIAMRefreshToken = "old-refresh";
+    context_->TraceSetting = trace_;
+    // The token service's answer; a new login is stored as the context would store it.
+    context_->Renew = [context = context_.get(), answer]() {
+      if (!answer.err) {
+        context->StoredIAMToken = answer.value;
+        context->StoredIAMRefreshToken = "new-refresh";
+      }
+      return answer;
+    };
     terminal::StdUI ui(std::make_shared<common::StringReader>(""),
                        std::make_shared<common::StringWriter>());
     std::vector<std::string> seen;
@@ -155,9 +135,9 @@ class RenewalRunTest : public ::testing::Test {
 
   static constexpr int64_t kNow = 1'700'000'000;
   terminal::ColorState colors_{false};
-  common::testing::ScopedEnv trace_{"NIMBRA_TRACE", std::nullopt};
-  std::shared_ptr<config::MemoryPersistor> nb_ = std::make_shared<config::MemoryPersistor>();
-  std::unique_ptr<ScriptedRefreshContext> context_;
+  // The trace setting of the next run.
+  std::string trace_;
+  std::unique_ptr<plugin::testing::FakePluginContext> context_;
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
   char* err_buf_ = nullptr;
@@ -167,7 +147,7 @@ class RenewalRunTest : public ::testing::Test {
 TEST_F(RenewalRunTest, ExpiredLoginIsRenewedBeforeTheScriptsRun) {
   const auto seen = Run(ExpiringAt(kNow - 10), {"Bearer renewed", {}});
   EXPECT_EQ(seen, (std::vector<std::string>{"Bearer renewed", ""}));
-  EXPECT_EQ(context_->refreshes, 1);
+  EXPECT_EQ(context_->Renewals, 1);
   EXPECT_EQ(context_->IAMToken(), "Bearer renewed");
   EXPECT_EQ(Err(), "");
 }
@@ -185,12 +165,12 @@ TEST_F(RenewalRunTest, FailedRenewalRunsWithTheStoredToken) {
 TEST_F(RenewalRunTest, ValidLoginIsNotRenewed) {
   const std::string stored = ExpiringAt(kNow + 3600);
   EXPECT_EQ(Run(stored, {"Bearer renewed", {}})[0], stored);
-  EXPECT_EQ(context_->refreshes, 0);
+  EXPECT_EQ(context_->Renewals, 0);
 }
 
 TEST_F(RenewalRunTest, HelpIsAnsweredWithoutARenewalOrATrace) {
   const std::string stored = ExpiringAt(kNow - 10);
-  trace_.Set("true");
+  trace_ = "true";
   const std::vector<std::vector<std::string>> cases = {
       {"user-list", "--help"},
       {"log-get", "r", "-h", "x"},
@@ -200,7 +180,7 @@ TEST_F(RenewalRunTest, HelpIsAnsweredWithoutARenewalOrATrace) {
   for (const auto& args : cases) {
     EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, args), (std::vector<std::string>{stored, ""}))
         << args[0];
-    EXPECT_EQ(context_->refreshes, 0) << args[0];
+    EXPECT_EQ(context_->Renewals, 0) << args[0];
   }
   EXPECT_EQ(Err(), "");
   // Help only as an argument of a command; a value that merely holds it is none.
@@ -225,7 +205,7 @@ TEST_F(RenewalRunTest, ScriptsAreToldWhereToTrace) {
            "/directory: it is not a regular file; the command runs without it.\n"},
   };
   for (const auto& c : cases) {
-    trace_.Set(c.setting);
+    trace_ = c.setting;
     const size_t before = err_len_;
     EXPECT_EQ(Run(ExpiringAt(kNow + 3600), {"", {}})[1], c.told) << c.setting;
     EXPECT_EQ(Err().substr(before), c.err) << c.setting;

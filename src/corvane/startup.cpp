@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "common/rest/http_client.hpp"
-#include "config/config_helpers.hpp"
+#include "config/locations.hpp"
 #include "corvane/bridge/python_http_client.hpp"
 #include "i18n/i18n.hpp"
 #include "terminal/color.hpp"

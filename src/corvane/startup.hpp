@@ -1,3 +1,4 @@
+// The process-wide start-up, called first in main.
 #pragma once
 
 namespace corvane {

@@ -26,13 +26,13 @@ common::Result<Translation> NewTranslation(const nlohmann::json& entry) {
   Translation t;
   const auto text = entry.find("translation");
   if (text == entry.end() || text->is_null()) {
-    t.single = Template::Parse("").value;
+    t.Single = Template::Parse("").value;
     return R{std::move(t), {}};
   }
   if (text->is_string()) {
     auto parsed = Template::Parse(text->get_ref<const std::string&>());
     if (parsed.err) return R{{}, parsed.err};
-    t.single = std::move(parsed.value);
+    t.Single = std::move(parsed.value);
     return R{std::move(t), {}};
   }
   if (!text->is_object()) {
@@ -49,7 +49,7 @@ common::Result<Translation> NewTranslation(const nlohmann::json& entry) {
     }
     auto parsed = Template::Parse(form.get_ref<const std::string&>());
     if (parsed.err) return R{{}, parsed.err};
-    t.plural.emplace(category, std::move(parsed.value));
+    t.Plural.emplace(category, std::move(parsed.value));
   }
   return R{std::move(t), {}};
 }
@@ -57,14 +57,14 @@ common::Result<Translation> NewTranslation(const nlohmann::json& entry) {
 // A later catalogue fills in what it translates; an empty text never
 // replaces a translation loaded before. A change of kind replaces the entry.
 void Merge(Translation& current, Translation incoming) {
-  const bool same_kind = current.single.has_value() == incoming.single.has_value();
+  const bool same_kind = current.Single.has_value() == incoming.Single.has_value();
   if (!same_kind) {
     current = std::move(incoming);
-  } else if (incoming.single) {
-    if (!incoming.single->Source().empty()) current.single = std::move(incoming.single);
+  } else if (incoming.Single) {
+    if (!incoming.Single->Source().empty()) current.Single = std::move(incoming.Single);
   } else {
-    for (auto& [category, form] : incoming.plural) {
-      if (!form.Source().empty()) current.plural.insert_or_assign(category, std::move(form));
+    for (auto& [category, form] : incoming.Plural) {
+      if (!form.Source().empty()) current.Plural.insert_or_assign(category, std::move(form));
     }
   }
 }
@@ -132,15 +132,15 @@ std::string Bundle::Translate(const std::string& tag, const std::string& id,
   const Translation& t = entry->second;
 
   const Template* chosen = nullptr;
-  if (t.single) {
-    chosen = &*t.single;
+  if (t.Single) {
+    chosen = &*t.Single;
   } else {
     const auto count = data.find("Count");
     if (count == data.end()) return id;
     const auto category = PluralCategory(tag, count->second);
     if (!category) return id;
-    const auto form = t.plural.find(*category);
-    if (form == t.plural.end()) return id;
+    const auto form = t.Plural.find(*category);
+    if (form == t.Plural.end()) return id;
     chosen = &form->second;
   }
   std::string text = chosen->Execute(data);

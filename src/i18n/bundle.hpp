@@ -1,3 +1,5 @@
+// Catalogues of translations by language, and the type of a translation
+// function.
 #pragma once
 #include <functional>
 #include <map>
@@ -17,8 +19,8 @@ using TranslateFunc = std::function<std::string(const std::string& id, const Tem
 
 /// One catalogue entry: a single text, or one text per plural category.
 struct Translation {
-  std::optional<Template> single;
-  std::map<std::string, Template> plural;
+  std::optional<Template> Single;
+  std::map<std::string, Template> Plural;
 };
 
 /// Catalogues by language tag, merged as they are loaded.

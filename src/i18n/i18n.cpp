@@ -48,15 +48,13 @@ std::string T(const std::string& id, const TemplateData& data) {
 
 void SetT(TranslateFunc f) { Current() = std::move(f); }
 
-std::string NormalizeLocale(std::string_view text) { return NormalizeTag(text); }
-
 std::map<std::string, std::string> SupportedLocales() {
   std::map<std::string, std::string> locales;
   for (const std::string& name : i18n::AssetNames()) {
     std::string_view base = name;
     base.remove_prefix(std::min(base.size(), base.find_last_of('/') + 1));
     if (base.ends_with(kAssetSuffix)) base.remove_suffix(kAssetSuffix.size());
-    locales.emplace(NormalizeLocale(base), name);
+    locales.emplace(NormalizeTag(base), name);
   }
   return locales;
 }

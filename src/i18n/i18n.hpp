@@ -1,3 +1,5 @@
+// Message translation: the process-wide `T`, the choice of a catalogue by
+// locale, and the carried catalogues.
 #pragma once
 #include <map>
 #include <string>
@@ -36,8 +38,5 @@ void LoadAsset(const std::string& name);
 
 /// Locale key ("de-de", "zh-hant", ...) to the asset name of its catalogue.
 std::map<std::string, std::string> SupportedLocales();
-
-/// "_" replaced by "-", then lower case ("zh_Hant" -> "zh-hant").
-std::string NormalizeLocale(std::string_view text);
 
 }  // namespace i18n

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "i18n/language.hpp"
 #include "i18n/resources/resources.hpp"
 
 namespace i18n {
@@ -121,7 +122,7 @@ TEST(SupportedLocales, MapTheNormalisedFileNamesToAssets) {
       {"zh-hant", "i18n/resources/zh_Hant.all.json"},
   };
   EXPECT_EQ(SupportedLocales(), expected);
-  EXPECT_EQ(NormalizeLocale("zh_Hant"), "zh-hant");
+  EXPECT_EQ(NormalizeTag("zh_Hant"), "zh-hant");
 }
 
 TEST(LoadAsset, MissingAssetStopsTheProgram) {

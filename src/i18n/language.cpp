@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/strings.hpp"
 #include "i18n/plural_languages.hpp"
 
 namespace i18n {
@@ -23,13 +24,6 @@ bool IsRegion(const std::string& s) {
 }
 bool IsVariant(const std::string& s) {
   return s.size() >= 5 || (s.size() == 4 && s[0] >= '0' && s[0] <= '9');
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace
@@ -83,14 +77,14 @@ std::optional<LanguageTag> ParseLanguageTag(std::string_view tag) {
   if (subtags[0] != "x") {
     const std::string& language = subtags[at++];
     if (language.size() < 2 || !IsAlpha(language)) return std::nullopt;
-    if (language != "und") parsed.language = language;
+    if (language != "und") parsed.Language = language;
     if (language.size() <= 3) {
       for (int extlang = 0; extlang < 3 && next_is(IsExtlang); ++extlang, ++at) {
-        if (extlang == 0) parsed.language = subtags[at];
+        if (extlang == 0) parsed.Language = subtags[at];
       }
     }
-    if (next_is(IsScript)) parsed.script = subtags[at++];
-    if (next_is(IsRegion)) parsed.region = subtags[at++];
+    if (next_is(IsScript)) parsed.Script = subtags[at++];
+    if (next_is(IsRegion)) parsed.Region = subtags[at++];
     for (size_t first = at; next_is(IsVariant); ++at) {
       if (std::find(subtags.begin() + first, subtags.begin() + at, subtags[at]) !=
           subtags.begin() + at) {
@@ -130,11 +124,11 @@ std::vector<std::string> ParseLanguages(std::string_view text) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ',' || text[i] == '.' || text[i] == ';') {
-      add(TrimSpace(text.substr(start, i - start)));
+      add(common::TrimAsciiSpace(text.substr(start, i - start)));
       start = i + 1;
     }
   }
-  add(TrimSpace(text.substr(start)));
+  add(common::TrimAsciiSpace(text.substr(start)));
   return tags;
 }
 

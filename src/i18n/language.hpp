@@ -1,3 +1,5 @@
+// Language tags: their compared form, their parts, and the languages a locale
+// setting names.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -21,9 +23,9 @@ std::optional<size_t> PluralLanguageIndex(std::string_view tag);
 
 /// The subtags of a BCP 47 language tag that choose its plural rules, lower case.
 struct LanguageTag {
-  std::string language;  ///< empty for "und", a private-use tag ("x-...") and ""
-  std::string script;
-  std::string region;
+  std::string Language;  ///< empty for "und", a private-use tag ("x-...") and ""
+  std::string Script;
+  std::string Region;
 };
 
 /// Reads a well-formed BCP 47 language tag: "zh-Hant-TW", "pt-BR",

@@ -99,9 +99,9 @@ TEST(ParseLanguageTag, KeepsLanguageScriptAndRegion) {
   for (const Case& c : cases) {
     const auto parsed = ParseLanguageTag(c.tag);
     ASSERT_TRUE(parsed) << c.tag;
-    EXPECT_EQ(parsed->language, c.language) << c.tag;
-    EXPECT_EQ(parsed->script, c.script) << c.tag;
-    EXPECT_EQ(parsed->region, c.region) << c.tag;
+    EXPECT_EQ(parsed->Language, c.language) << c.tag;
+    EXPECT_EQ(parsed->Script, c.script) << c.tag;
+    EXPECT_EQ(parsed->Region, c.region) << c.tag;
   }
 }
 

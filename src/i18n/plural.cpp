@@ -9,8 +9,8 @@ namespace i18n {
 std::optional<std::string_view> PluralRulesFor(std::string_view tag) {
   const auto parsed = ParseLanguageTag(tag);
   if (!parsed) return std::nullopt;
-  std::string locale = parsed->language;
-  for (const std::string* subtag : {&parsed->script, &parsed->region}) {
+  std::string locale = parsed->Language;
+  for (const std::string* subtag : {&parsed->Script, &parsed->Region}) {
     if (!subtag->empty()) locale += "-" + *subtag;
   }
   const auto index = PluralLanguageIndex(locale);

@@ -1,3 +1,4 @@
+// The plural category of a count in a language.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,3 +1,5 @@
+// The languages with plural rules and their CLDR rules, written from ICU when
+// the program is built.
 #pragma once
 #include <cstddef>
 #include <span>

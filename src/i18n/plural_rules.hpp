@@ -1,3 +1,4 @@
+// CLDR plural rules: the operands of a count and the evaluation of a rule.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,3 +1,4 @@
+// Translation texts with "{{.Key}}" fields, and the data that fills them.
 #pragma once
 #include <map>
 #include <string>

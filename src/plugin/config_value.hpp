@@ -1,3 +1,5 @@
+// A value of a plug-in's settings: any JSON value, with the kind names of its
+// type errors.
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -1,19 +1,10 @@
 #include "plugin/plugin.hpp"
 
-#include "common/format.hpp"
 #include "common/json_write.hpp"
+#include "common/strings.hpp"
 
 namespace plugin {
 namespace {
-
-// The ASCII blanks that a full name is trimmed of.
-std::string TrimSpace(const std::string& s) {
-  const char* kSpace = " \t\n\v\f\r";
-  const size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string::npos) return {};
-  const size_t last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
 
 // The document is written field by field: it is the whole answer of a
 // metadata request, which must cost next to nothing.
@@ -133,15 +124,13 @@ void WriteNamespace(DocumentWriter& w, const Namespace& n) {
 
 }  // namespace
 
-std::string VersionType::String() const {
-  return common::Sprintf("%d.%d.%d", {Major, Minor, Build});
+std::string Command::FullName() const {
+  return std::string(common::TrimAsciiSpace(Namespace + " " + Name));
 }
-
-std::string Command::FullName() const { return TrimSpace(Namespace + " " + Name); }
 
 std::vector<std::string> Command::FullNames() const {
   std::vector<std::string> names{FullName()};
-  if (!Alias.empty()) names.push_back(TrimSpace(Namespace + " " + Alias));
+  if (!Alias.empty()) names.emplace_back(common::TrimAsciiSpace(Namespace + " " + Alias));
   return names;
 }
 

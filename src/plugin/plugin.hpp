@@ -1,3 +1,5 @@
+// What a plug-in is to the host: the `Plugin` interface and its metadata
+// records, and their JSON.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -5,20 +7,14 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "config/version.hpp"
 
 namespace plugin {
 
 class PluginContext;
 
-/// A version number; printed as "%d.%d.%d", also for 0.0.0.
-struct VersionType {
-  int64_t Major = 0;
-  int64_t Minor = 0;
-  int64_t Build = 0;
-
-  /// "Major.Minor.Build".
-  std::string String() const;
-};
+/// The version records of the metadata are the framework's version type.
+using config::VersionType;
 
 /// One option of a command.
 struct Flag {

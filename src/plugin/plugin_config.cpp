@@ -62,8 +62,8 @@ common::Error FilePluginConfig::Write(const std::function<void(PluginConfigData&
 
 std::optional<ConfigValue> FilePluginConfig::Get(const std::string& key) {
   return store_.Read([&](const PluginConfigData& data) -> std::optional<ConfigValue> {
-    const auto it = data.value.find(key);
-    if (it == data.value.end() || it->is_null()) return std::nullopt;
+    const auto it = data.Value.find(key);
+    if (it == data.Value.end() || it->is_null()) return std::nullopt;
     return *it;
   });
 }
@@ -76,11 +76,11 @@ ConfigValue FilePluginConfig::GetWithDefault(const std::string& key, ConfigValue
 bool FilePluginConfig::Exists(const std::string& key) { return Get(key).has_value(); }
 
 common::Error FilePluginConfig::Set(const std::string& key, ConfigValue value) {
-  return Write([&](PluginConfigData& d) { d.value[key] = std::move(value); });
+  return Write([&](PluginConfigData& d) { d.Value[key] = std::move(value); });
 }
 
 common::Error FilePluginConfig::Erase(const std::string& key) {
-  return Write([&](PluginConfigData& d) { d.value.erase(key); });
+  return Write([&](PluginConfigData& d) { d.Value.erase(key); });
 }
 
 common::Result<std::string> FilePluginConfig::GetString(const std::string& key) {

@@ -1,3 +1,5 @@
+// A plug-in's settings: the `PluginConfig` interface and the store over its
+// config.json.
 #pragma once
 #include <cstdint>
 #include <functional>

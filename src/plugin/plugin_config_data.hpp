@@ -1,3 +1,4 @@
+// The record of a plug-in's settings file.
 #pragma once
 
 #include "config/raw_data.hpp"

@@ -1,3 +1,5 @@
+// The error of a typed getter of a plug-in's settings when the stored value has
+// another type.
 #pragma once
 #include <string>
 

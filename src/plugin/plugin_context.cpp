@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
+#include <chrono>
+#include <optional>
 #include <vector>
 
+#include "auth/iam_auth_repository.hpp"
+#include "auth/uaa_repository.hpp"
+#include "common/environment.hpp"
 #include "common/file_helpers.hpp"
+#include "common/rest/client.hpp"
 #include "common/strings.hpp"
+#include "config/version.hpp"
 
 namespace plugin {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // One part of a dotted version as a signed decimal integer; anything that is
 // not one (empty, a letter, out of range) counts as 0.
@@ -31,10 +32,22 @@ int64_t VersionPart(const std::vector<std::string>& parts, size_t i) {
   return value;
 }
 
+// A token answer is a few kilobytes; anything near this is not one.
+constexpr size_t kTokenAnswerLimit = 1 << 20;
+
+// Saved, a token with a control character in it (a line break above all)
+// would be sent in a header by every later command and break each of them.
+bool IsPrintable(std::string_view text) {
+  for (const unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string GetFromEnvOrConfig(const std::string& env_key, const std::string& config) {
-  const std::string value = Env(env_key.c_str());
+  const std::string value = common::EnvValue(env_key.c_str());
   return value.empty() ? config : value;
 }
 
@@ -52,53 +65,69 @@ int CompareVersion(const std::string& first, const std::string& second) {
 }
 
 std::unique_ptr<HostPluginContext> CreatePluginContext(
-    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config) {
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> host_config) {
   const std::string file_path = common::Join({plugin_path, "config.json"});
-  return std::make_unique<HostPluginContext>(std::move(core_config),
+  return std::make_unique<HostPluginContext>(std::move(host_config),
                                              LoadPluginConfigFromPath(file_path), plugin_path);
 }
 
 // ---------------------------------------------------------------- CF side
 
-std::string CFConfigContext::APIEndpoint() { return store->APIEndpoint(); }
-std::string CFConfigContext::APIVersion() { return store->APIVersion(); }
+std::string CFConfigContext::APIEndpoint() { return Store->APIEndpoint(); }
+std::string CFConfigContext::APIVersion() { return Store->APIVersion(); }
 config::OrganizationFields CFConfigContext::CurrentOrganization() {
-  return store->CurrentOrganization();
+  return Store->CurrentOrganization();
 }
-config::SpaceFields CFConfigContext::CurrentSpace() { return store->CurrentSpace(); }
-std::string CFConfigContext::DopplerEndpoint() { return store->DopplerEndpoint(); }
-bool CFConfigContext::HasAPIEndpoint() { return store->HasAPIEndpoint(); }
-bool CFConfigContext::HasTargetedOrganization() { return store->HasTargetedOrganization(); }
-bool CFConfigContext::HasTargetedSpace() { return store->HasTargetedSpace(); }
-bool CFConfigContext::IsLoggedIn() { return store->IsLoggedIn(); }
-std::string CFConfigContext::UAAEndpoint() { return store->UAAEndpoint(); }
-std::string CFConfigContext::UAARefreshToken() { return store->UAARefreshToken(); }
-std::string CFConfigContext::UAAToken() { return store->UAAToken(); }
-std::string CFConfigContext::UserEmail() { return store->UserEmail(); }
-std::string CFConfigContext::UserGUID() { return store->UserGUID(); }
-std::string CFConfigContext::Username() { return store->Username(); }
+config::SpaceFields CFConfigContext::CurrentSpace() { return Store->CurrentSpace(); }
+std::string CFConfigContext::DopplerEndpoint() { return Store->DopplerEndpoint(); }
+bool CFConfigContext::HasAPIEndpoint() { return Store->HasAPIEndpoint(); }
+bool CFConfigContext::HasTargetedOrganization() { return Store->HasTargetedOrganization(); }
+bool CFConfigContext::HasTargetedSpace() { return Store->HasTargetedSpace(); }
+bool CFConfigContext::IsLoggedIn() { return Store->IsLoggedIn(); }
+std::string CFConfigContext::UAAEndpoint() { return Store->UAAEndpoint(); }
+std::string CFConfigContext::UAARefreshToken() { return Store->UAARefreshToken(); }
+std::string CFConfigContext::UAAToken() { return Store->UAAToken(); }
+std::string CFConfigContext::UserEmail() { return Store->UserEmail(); }
+std::string CFConfigContext::UserGUID() { return Store->UserGUID(); }
+std::string CFConfigContext::Username() { return Store->Username(); }
+
+common::Result<std::string> CFConfigContext::RefreshUAAToken() {
+  if (!Store->HasAPIEndpoint()) {
+    return {"", common::Error("CloudFoundry API endpoint is not set")};
+  }
+  auto repository = auth::NewUAARepository(auth::UAAConfig{Store->AuthenticationEndpoint()},
+                                           common::rest::NewClient());
+  const common::Result<auth::Token> token = repository->RefreshToken(Store->UAARefreshToken());
+  if (token.err) return {"", token.err};
+
+  Store->SetUAAToken(token.value.Text());
+  Store->SetUAARefreshToken(token.value.RefreshToken);
+  return {token.value.Text(), {}};
+}
 
 // ---------------------------------------------------------------- context
 
-HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+HostPluginContext::HostPluginContext(std::shared_ptr<config::ReadWriter> host_config,
                                      std::unique_ptr<plugin::PluginConfig> plugin_config,
                                      std::string plugin_path)
-    : config_(std::move(core_config)),
+    : config_(std::move(host_config)),
       cf_(config_->CFConfig()),
       plugin_config_(std::move(plugin_config)),
       plugin_path_(std::move(plugin_path)) {}
 
 std::string HostPluginContext::APIEndpoint() {
-  // Core files written by a framework older than 0.1.1 keep the endpoint in
-  // the Cloud Foundry file only.
-  if (CompareVersion(config_->SDKVersion(), "0.1.1") >= 0) return config_->APIEndpoint();
+  // Core files saved by a framework older than this one (0.1.1) keep the
+  // endpoint in the Cloud Foundry file only.
+  if (CompareVersion(config_->SDKVersion(), config::Version.String()) >= 0) {
+    return config_->APIEndpoint();
+  }
   return config_->CFConfig()->APIEndpoint();
 }
 
 CFContext& HostPluginContext::CF() { return cf_; }
 
 std::string HostPluginContext::CLIName() {
-  const std::string name = Env("NIMBRA_CLI");
+  const std::string name = common::EnvValue("NIMBRA_CLI");
   return name.empty() ? "nb" : name;
 }
 
@@ -109,7 +138,9 @@ std::string HostPluginContext::ColorEnabled() {
   return GetFromEnvOrConfig("NIMBRA_COLOR", config_->ColorEnabled());
 }
 
-std::string HostPluginContext::CommandNamespace() { return Env("NIMBRA_PLUGIN_NAMESPACE"); }
+std::string HostPluginContext::CommandNamespace() {
+  return common::EnvValue("NIMBRA_PLUGIN_NAMESPACE");
+}
 std::string HostPluginContext::ConsoleEndpoint() { return config_->ConsoleEndpoint(); }
 config::Account HostPluginContext::CurrentAccount() { return config_->CurrentAccount(); }
 config::Region HostPluginContext::CurrentRegion() { return config_->CurrentRegion(); }
@@ -119,7 +150,7 @@ config::ResourceGroup HostPluginContext::CurrentResourceGroup() {
 int64_t HostPluginContext::HTTPTimeout() { return config_->HTTPTimeout(); }
 bool HostPluginContext::HasAPIEndpoint() { return !APIEndpoint().empty(); }
 bool HostPluginContext::HasTargetedAccount() { return config_->HasTargetedAccount(); }
-bool HostPluginContext::HasTargetedCF() { return cf_.store->HasAPIEndpoint(); }
+bool HostPluginContext::HasTargetedCF() { return cf_.Store->HasAPIEndpoint(); }
 bool HostPluginContext::HasTargetedResourceGroup() { return config_->HasTargetedResourceGroup(); }
 std::string HostPluginContext::IAMEndpoint() { return config_->IAMEndpoint(); }
 std::string HostPluginContext::IAMRefreshToken() { return config_->IAMRefreshToken(); }
@@ -130,6 +161,48 @@ bool HostPluginContext::IsSSLDisabled() { return config_->IsSSLDisabled(); }
 std::string HostPluginContext::Locale() { return config_->Locale(); }
 plugin::PluginConfig& HostPluginContext::PluginConfig() { return *plugin_config_; }
 std::string HostPluginContext::PluginDirectory() { return plugin_path_; }
+
+common::Result<std::string> HostPluginContext::RefreshIAMToken() {
+  // IAM_ENDPOINT redirects only the refresh; IAMEndpoint() keeps the configured value.
+  std::string endpoint = common::EnvValue("IAM_ENDPOINT");
+  if (endpoint.empty()) endpoint = config_->IAMEndpoint();
+  if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
+
+  common::rest::Client client = common::rest::NewClient();
+  client.Deadline = std::chrono::seconds(kTokenRequestDeadlineSeconds);
+  client.AnswerLimit = kTokenAnswerLimit;
+  auto repository =
+      auth::NewIAMAuthRepository(auth::IAMConfig{endpoint + "/identity/token"}, std::move(client));
+  // The login this command found expired; the store is read again once the
+  // lock is held.
+  const std::string expired = config_->IAMToken();
+
+  // Under the lock of the core file, so that commands started together
+  // renew once: the others wait, then find the new login and use it (a
+  // refresh token may be good for one use only).
+  const common::Result<config::IAMTokens> stored = config_->RenewIAMTokens(
+      [&](const config::IAMTokens& now) -> common::Result<std::optional<config::IAMTokens>> {
+        if (now.Token != expired) return {};
+        const common::Result<auth::Token> token = repository->RefreshToken(now.RefreshToken);
+        if (token.err) return {std::nullopt, token.err};
+        // Stored as it came, an answer without a usable access token would
+        // log the user out ("Bearer" or nothing as the token) or break every
+        // later request.
+        if (token.value.AccessToken.empty() || !IsPrintable(token.value.AccessToken) ||
+            !IsPrintable(token.value.TokenType) || !IsPrintable(token.value.RefreshToken)) {
+          return {std::nullopt,
+                  common::Error("the token service answered without a usable access token")};
+        }
+        // A service that does not rotate refresh tokens leaves the stored one valid.
+        const std::string& refresh =
+            token.value.RefreshToken.empty() ? now.RefreshToken : token.value.RefreshToken;
+        // One save: a cut save cannot pair the new access token with the
+        // old refresh token. A failure goes to the host configuration's error handler.
+        return {config::IAMTokens{token.value.Text(), refresh}, {}};
+      });
+  if (stored.err) return {"", stored.err};
+  return {stored.value.Token, {}};
+}
 
 std::string HostPluginContext::Trace() {
   return GetFromEnvOrConfig("NIMBRA_TRACE", config_->Trace());

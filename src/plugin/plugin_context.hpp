@@ -1,3 +1,5 @@
+// A plug-in's view of the host: the `PluginContext` interface and the context
+// over the host configuration.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -126,12 +128,12 @@ class PluginContext {
 };
 
 /// The Cloud Foundry store seen as a CFContext. Its other operations (the
-/// setters and further reads) are reached through the `store` field.
+/// setters and further reads) are reached through the `Store` field.
 class CFConfigContext : public CFContext {
  public:
   /// A wrapper over `cf_config`.
   explicit CFConfigContext(std::shared_ptr<config::CFConfig> cf_config)
-      : store(std::move(cf_config)) {}
+      : Store(std::move(cf_config)) {}
 
   std::string APIEndpoint() override;
   std::string APIVersion() override;
@@ -151,15 +153,15 @@ class CFConfigContext : public CFContext {
   std::string Username() override;
 
   /// The Cloud Foundry store.
-  std::shared_ptr<config::CFConfig> store;
+  std::shared_ptr<config::CFConfig> Store;
 };
 
-/// The context over the host configuration. The repository's other
-/// operations (the setters included) are reached through the repository.
+/// The context over the host configuration. The host configuration's other
+/// operations (the setters included) are called on it, not through the context.
 class HostPluginContext : public PluginContext {
  public:
-  /// A context over `core_config` for the plug-in directory `plugin_path`.
-  HostPluginContext(std::shared_ptr<config::ReadWriter> core_config,
+  /// A context over `host_config` for the plug-in directory `plugin_path`.
+  HostPluginContext(std::shared_ptr<config::ReadWriter> host_config,
                     std::unique_ptr<plugin::PluginConfig> plugin_config, std::string plugin_path);
 
   std::string APIEndpoint() override;
@@ -193,7 +195,7 @@ class HostPluginContext : public PluginContext {
   bool VersionCheckEnabled() override;
 
  private:
-  /// The host configuration repository.
+  /// The host configuration.
   std::shared_ptr<config::ReadWriter> config_;
   CFConfigContext cf_;
   std::unique_ptr<plugin::PluginConfig> plugin_config_;
@@ -203,7 +205,7 @@ class HostPluginContext : public PluginContext {
 /// A context for the plug-in directory `plugin_path`; its store is
 /// "config.json" there. Reads nothing.
 std::unique_ptr<HostPluginContext> CreatePluginContext(
-    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> core_config);
+    const std::string& plugin_path, std::shared_ptr<config::ReadWriter> host_config);
 
 /// The value of the environment variable `env_key` when it is set and not
 /// empty, else `config`.

@@ -9,7 +9,7 @@
 
 #include "common/fatal.hpp"
 #include "common/write_all.hpp"
-#include "config/config_helpers.hpp"
+#include "config/locations.hpp"
 #include "config/repository.hpp"
 #include "config/version.hpp"
 #include "i18n/i18n.hpp"
@@ -35,9 +35,9 @@ void ConfigurationError(const common::Error& err) {
 }  // namespace
 
 std::unique_ptr<PluginContext> InitPluginContext(const std::string& plugin_name) {
-  std::shared_ptr<config::ReadWriter> core_config = config::NewCoreConfig(ConfigurationError);
+  std::shared_ptr<config::ReadWriter> host_config = config::NewCoreConfig(ConfigurationError);
   const std::string directory = config::PluginDir(plugin_name);
-  return CreatePluginContext(directory, std::move(core_config));
+  return CreatePluginContext(directory, std::move(host_config));
 }
 
 void Start(Plugin& plugin, int argc, char** argv) {
@@ -51,7 +51,7 @@ bool IsMetadataRequest(const std::vector<std::string>& args) {
 }
 
 PluginMetadata FillMetadata(PluginMetadata metadata) {
-  metadata.SDKVersion = {config::Version.Major, config::Version.Minor, config::Version.Build};
+  metadata.SDKVersion = config::Version;
   return metadata;
 }
 
@@ -63,7 +63,7 @@ void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
   if (auto err = config::CheckHomeOverride()) ConfigurationError(err);
   const std::string name = plugin.GetMetadata().Name;
   std::unique_ptr<PluginContext> context = InitPluginContext(name);
-  // The first read of the core configuration: a damaged file stops the
+  // The first read of the core file: a damaged file stops the
   // process here, before the plug-in says anything.
   const std::string locale = context->Locale();
   i18n::SetT(i18n::Tfunc({locale}));

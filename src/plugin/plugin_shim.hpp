@@ -1,3 +1,5 @@
+// The entry of a plug-in program: answers the host's metadata request or runs
+// a command with a context over the host configuration.
 #pragma once
 #include <memory>
 #include <string>
@@ -6,8 +8,6 @@
 #include "plugin/plugin.hpp"
 #include "plugin/plugin_context.hpp"
 
-// The entry of a plug-in program: answers the host's metadata request or runs
-// a command with a context over the host's configuration.
 namespace plugin {
 
 /// Runs `plugin` for the process's arguments (`argv` without the program name).

@@ -5,12 +5,6 @@
 namespace plugin {
 namespace {
 
-TEST(PluginVersionTypeTest, PrintsAllThreeParts) {
-  EXPECT_EQ((VersionType{0, 0, 0}).String(), "0.0.0");
-  EXPECT_EQ((VersionType{0, 10, 18}).String(), "0.10.18");
-  EXPECT_EQ((VersionType{-1, 2, 9223372036854775807}).String(), "-1.2.9223372036854775807");
-}
-
 TEST(PluginNamespaceTest, ParentName) {
   const struct {
     const char* name;

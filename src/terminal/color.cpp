@@ -1,7 +1,6 @@
 #include "terminal/color.hpp"
 
-#include <cstdlib>
-
+#include "common/environment.hpp"
 #include "terminal/console.hpp"
 
 namespace terminal {
@@ -59,8 +58,7 @@ void Init() {
 }
 
 bool ColorsEnabled() {
-  const char* env = std::getenv("NIMBRA_COLOR");
-  const std::string_view nimbra_color = env ? env : "";
+  const std::string nimbra_color = common::EnvValue("NIMBRA_COLOR");
   const bool user_enabled = UserAskedForColors == "true" || nimbra_color == "true";
   const bool user_disabled =
       nimbra_color == "false" || (UserAskedForColors == "false" && nimbra_color != "true");

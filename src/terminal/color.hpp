@@ -1,3 +1,5 @@
+// Colours on the terminal: the user's choice, the console's support, and
+// colouring of texts.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Test support: the colour state set for one test.
 #pragma once
 #include <optional>
 #include <string>

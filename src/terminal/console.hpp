@@ -1,12 +1,12 @@
+// The console platform layer: everything that differs between a POSIX
+// terminal and a Windows console. console_posix.cpp implements it; a
+// console_win32.cpp would sit beside it with the same interface.
 #pragma once
 #include <cstddef>
 #include <memory>
 
 #include "common/error.hpp"
 
-// The console platform layer: everything that differs between a POSIX
-// terminal and a Windows console. console_posix.cpp implements it; a
-// console_win32.cpp would sit beside it with the same interface.
 namespace common {
 class Writer;
 }

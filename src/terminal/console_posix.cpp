@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "common/environment.hpp"
 #include "terminal/console.hpp"
 #include "terminal/io.hpp"
 
@@ -145,8 +146,8 @@ unsigned OutputCodePage() {
   // The locale that decides the character set, as setlocale(LC_CTYPE, "") would pick it.
   static const unsigned code_page = [] {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* v = std::getenv(name);
-      if (v && *v) return CodePageOfLocaleName(v);
+      const std::string value = common::EnvValue(name);
+      if (!value.empty()) return CodePageOfLocaleName(value.c_str());
     }
     return 0u;
   }();

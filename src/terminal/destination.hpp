@@ -1,3 +1,4 @@
+// The variables a prompt fills, and the conversion of an answer into them.
 #pragma once
 #include <any>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/unicode_lookup.hpp"
 #include "common/unicode_tables.hpp"
 #include "common/utf8.hpp"
 #include "terminal/color.hpp"
@@ -10,23 +11,12 @@
 namespace terminal {
 namespace {
 
-struct Range {
-  char32_t first, last;
-};
-
-// The wide ranges of the classic wcwidth; emoji and later additions are not in it.
-constexpr Range kWide[] = {
+// The wide ranges of the classic wcwidth, sorted; emoji and later additions are not in it.
+constexpr common::Range kWide[] = {
     {0x1100, 0x115F}, {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3040, 0xA4CF},
     {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
     {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
-
-bool InRanges(char32_t c, const Range* begin, const Range* end) {
-  for (const Range* r = begin; r != end; ++r) {
-    if (c >= r->first && c <= r->last) return true;
-  }
-  return false;
-}
 
 bool IsZeroWidth(char32_t c) {
   // Hangul medial vowels and final consonants join the preceding syllable.
@@ -43,7 +33,7 @@ int RuneWidth(char32_t c, bool ambiguous_wide) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 1;
   if (IsZeroWidth(c)) return 0;
   if (ambiguous_wide && common::IsEastAsianAmbiguous(c)) return 2;
-  if (InRanges(c, std::begin(kWide), std::end(kWide))) return 2;
+  if (common::InRanges(kWide, c)) return 2;
   return 1;
 }
 

@@ -1,3 +1,4 @@
+// The columns a text takes on a terminal.
 #pragma once
 #include <cstddef>
 #include <string_view>

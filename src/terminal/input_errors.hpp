@@ -1,3 +1,4 @@
+// The fixed errors of a prompt's input.
 #pragma once
 #include "common/error.hpp"
 

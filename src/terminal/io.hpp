@@ -1,3 +1,4 @@
+// Reading an open file by its handle, as a prompt reads hidden input.
 #pragma once
 #include <cstdio>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Test support: standard input as a prompt sees it when it comes from a pipe.
 #pragma once
 #include <unistd.h>
 

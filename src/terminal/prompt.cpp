@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/format.hpp"
+#include "common/strings.hpp"
 #include "i18n/i18n.hpp"
 #include "terminal/color.hpp"
 #include "terminal/console.hpp"
@@ -13,30 +14,6 @@ namespace terminal {
 namespace {
 
 constexpr int kInterruptExitStatus = 2;
-
-// White space as Unicode defines it, in UTF-8; answers are trimmed of it.
-constexpr std::string_view kSpaces[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00a0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
-};
-
-std::string TrimSpace(std::string_view s) {
-  for (bool trimmed = true; trimmed && !s.empty();) {
-    trimmed = false;
-    for (std::string_view space : kSpaces) {
-      if (s.starts_with(space)) {
-        s.remove_prefix(space.size());
-        trimmed = true;
-      }
-      if (s.ends_with(space)) {
-        s.remove_suffix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return std::string(s);
-}
 
 std::string Complaint(const common::Error& err) {
   if (IsInputError(err, InputError::kEmpty)) return i18n::T("Please enter value.");
@@ -185,7 +162,8 @@ common::Result<std::string> ReadLine(common::Reader& reader) {
     if (c == '\n') break;
     line += c;
   }
-  return {TrimSpace(line), {}};
+  // Answers are trimmed of white space as Unicode defines it.
+  return {std::string(common::TrimUnicodeSpace(line)), {}};
 }
 
 common::Result<std::string> ReadPassword(NativeHandle handle) {

@@ -1,3 +1,5 @@
+// Prompts: a question with its options and check, and the reading of one answer
+// or password.
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,3 +1,4 @@
+// Rows of text printed as left-aligned columns.
 #pragma once
 #include <memory>
 #include <string>

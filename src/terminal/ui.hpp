@@ -1,3 +1,5 @@
+// What the program says to the user and asks: the `UI` interface and its
+// terminal implementation.
 #pragma once
 #include <initializer_list>
 #include <memory>

@@ -1,3 +1,4 @@
+// The Authorization header of HTTP Basic authentication.
 #pragma once
 #include <string>
 #include <string_view>

@@ -78,11 +78,11 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   req.Deadline = Deadline;
   req.AnswerLimit = AnswerLimit;
   for (const auto& [name, values] : DefaultHeader) {
-    if (!req.header.Get(name).empty()) continue;
-    for (const auto& v : values) req.header.Add(name, v);
+    if (!req.Header.Get(name).empty()) continue;
+    for (const auto& v : values) req.Header.Add(name, v);
   }
-  if (req.header.Get("Accept").empty()) req.header.Set("Accept", "application/json");
-  if (req.header.Get("Content-Type").empty()) req.header.Set("Content-Type", "application/json");
+  if (req.Header.Get("Accept").empty()) req.Header.Set("Accept", "application/json");
+  if (req.Header.Get("Content-Type").empty()) req.Header.Set("Content-Type", "application/json");
 
   const std::shared_ptr<common::rest::HTTPClient> transport =
       HTTPClient ? HTTPClient : DefaultHTTPClient();

@@ -1,3 +1,5 @@
+// The REST client: sends a `Request` through the transport the program sets and
+// decodes the answer.
 #pragma once
 #include <chrono>
 #include <cstddef>

@@ -182,7 +182,7 @@ TEST_F(ClientTest, SuccessAnswers) {
   EXPECT_FALSE(result_.err);
   EXPECT_EQ(sink.Text(), std::string("\0bin", 4));
   EXPECT_EQ(Status(), 201);
-  EXPECT_EQ(result_.value->header.Get("x-out"), "o");
+  EXPECT_EQ(result_.value->Header.Get("x-out"), "o");
   EXPECT_EQ(result_.value->Body, nullptr);
 
   Exchange(NewRequest(server_->URL("/")), {200, {}, "not json"});

@@ -1,3 +1,5 @@
+// What a failed answer leaves to the caller when it was not decoded into the
+// caller's error value.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// HTTP header fields and their canonical names.
 #pragma once
 #include <map>
 #include <string>

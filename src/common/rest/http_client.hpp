@@ -1,3 +1,5 @@
+// The transport under the REST client: the request and answer it moves, and the
+// interface that moves them.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -22,7 +24,7 @@ struct HTTPRequest {
   /// The full URL.
   std::string URL;
   /// The header fields sent, in canonical form.
-  Header header;
+  rest::Header Header;
   /// The request body.
   RequestBody Body;
   /// How long the whole exchange may take, answer body included; zero: no limit.
@@ -37,7 +39,7 @@ struct HTTPResponse {
   /// The HTTP status code.
   int StatusCode = 0;
   /// The answer's header fields, in canonical form.
-  Header header;
+  rest::Header Header;
   /// The answer body; the receiver closes it. Empty once closed.
   std::unique_ptr<Reader> Body;
 };

@@ -1,3 +1,4 @@
+// multipart/form-data bodies, built in memory.
 #pragma once
 #include <string>
 #include <string_view>

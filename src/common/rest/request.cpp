@@ -78,7 +78,7 @@ common::Error Request::BuildMultipart(HTTPRequest& out) const {
     for (const auto& v : values) writer.WriteField(field, v);
   }
   writer.Close();
-  out.header.Set("Content-Type", writer.FormDataContentType());
+  out.Header.Set("Content-Type", writer.FormDataContentType());
   out.Body = writer.Body();
   return {};
 }
@@ -98,14 +98,14 @@ common::Result<HTTPRequest> Request::Build() const {
   }
   out.Method = method_;
   out.URL = std::move(url.value);
-  out.header = header_;
+  out.Header = header_;
 
   if (!files_.empty()) {
     r.err = BuildMultipart(out);
     return r;
   }
   if (!form_params_.empty()) {
-    out.header.Set("Content-Type", "application/x-www-form-urlencoded");
+    out.Header.Set("Content-Type", "application/x-www-form-urlencoded");
     out.Body = EncodeValues(form_params_);
     return r;
   }

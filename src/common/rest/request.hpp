@@ -1,3 +1,5 @@
+// An HTTP request as the REST client's callers build it: method, URL, query,
+// header and body.
 #pragma once
 #include <map>
 #include <memory>

@@ -54,10 +54,10 @@ TEST(Request, HeadersAreStoredUnderCanonicalKeys) {
                  .Set("accept", "text/plain")
                  .Build();
   ASSERT_FALSE(req.err);
-  EXPECT_EQ(req.value.header.Values("X-Custom"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(req.value.header.Values("Accept"), (std::vector<std::string>{"text/plain"}));
+  EXPECT_EQ(req.value.Header.Values("X-Custom"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(req.value.Header.Values("Accept"), (std::vector<std::string>{"text/plain"}));
   auto replaced = NewRequest("http://h/").Add("x-a", "1").Add("x-a", "2").Set("X-a", "3").Build();
-  EXPECT_EQ(replaced.value.header.Values("X-A"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(replaced.value.Header.Values("X-A"), (std::vector<std::string>{"3"}));
 }
 
 TEST(Request, MethodAndURL) {
@@ -116,7 +116,7 @@ TEST(Request, FormBodyIsSortedAndPlusForBlank) {
                  .Build();
   ASSERT_FALSE(req.err);
   EXPECT_EQ(BodyText(req.value), "a=%26%3D%2B&z=a+b&z=second");
-  EXPECT_EQ(req.value.header.Get("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(req.value.Header.Get("Content-Type"), "application/x-www-form-urlencoded");
 }
 
 TEST(Request, MultipartLayout) {
@@ -130,7 +130,7 @@ TEST(Request, MultipartLayout) {
                  .File("x\"y", {"line\r\nX-Evil: 1", other, "text/plain"})
                  .Build();
   ASSERT_FALSE(req.err) << req.err.Message();
-  const std::string type = req.value.header.Get("Content-Type");
+  const std::string type = req.value.Header.Get("Content-Type");
   const std::string prefix = "multipart/form-data; boundary=";
   ASSERT_EQ(type.substr(0, prefix.size()), prefix);
   const std::string b = type.substr(prefix.size());
@@ -139,7 +139,7 @@ TEST(Request, MultipartLayout) {
   // A boundary that repeated could stand inside a body sent before.
   auto again = PostRequest("http://h/").File("up", {"x", nullptr, ""}).Build();
   ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_NE(again.value.header.Get("Content-Type"), type);
+  EXPECT_NE(again.value.Header.Get("Content-Type"), type);
   const std::string want =
       "--" + b + "\r\n" +
       "Content-Disposition: form-data; name=\"up\"; filename=\"a\\\"b\\\\c.txt\"\r\n"

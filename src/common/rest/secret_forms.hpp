@@ -1,3 +1,5 @@
+// The forms a secret may take on the wire, so that a trace can hide each of
+// them.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -1,3 +1,4 @@
+// The trace of a command's HTTP traffic, with every credential hidden.
 #pragma once
 #include <memory>
 #include <mutex>

@@ -115,7 +115,7 @@ class CannedTransport : public HTTPClient {
     if (status_ < 0) return {nullptr, common::Error("Get \"" + req.URL + "\": refused")};
     auto resp = std::make_unique<HTTPResponse>();
     resp->StatusCode = status_;
-    resp->header = header_;
+    resp->Header = header_;
     resp->Body = std::make_unique<StringReader>(body_);
     return {std::move(resp), {}};
   }
@@ -144,8 +144,8 @@ TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
   HTTPRequest req;
   req.Method = "POST";
   req.URL = "http://127.0.0.1:1/identity/token";
-  req.header.Set("Authorization", "Basic bmI6bmI=");
-  req.header.Set("Content-Type", "application/x-www-form-urlencoded");
+  req.Header.Set("Authorization", "Basic bmI6bmI=");
+  req.Header.Set("Content-Type", "application/x-www-form-urlencoded");
   req.Body = std::string("grant_type=refresh_token&refresh_token=old-refresh-token");
   auto resp = client.Send(req);
   ASSERT_FALSE(resp.err);

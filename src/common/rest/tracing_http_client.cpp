@@ -99,7 +99,7 @@ common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTP
   // The header fields first: what their credentials carry is then hidden
   // in the URL and the body too.
   std::string headers;
-  AppendHeaders(headers, *log_, req.header);
+  AppendHeaders(headers, *log_, req.Header);
   std::string entry = "\nREQUEST: [" + Now() + "]\n";
   entry +=
       (req.Method.empty() ? std::string("GET") : req.Method) + " " + log_->HideURL(req.URL) + "\n";
@@ -125,9 +125,9 @@ common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTP
   HTTPResponse& resp = *sent.value;
   const std::string reason = ReasonPhrase(resp.StatusCode);
   entry += "HTTP " + std::to_string(resp.StatusCode) + (reason.empty() ? "" : " " + reason) + "\n";
-  AppendHeaders(entry, *log_, resp.header);
+  AppendHeaders(entry, *log_, resp.Header);
   entry += "\n";
-  if (resp.Body && IsText(resp.header.Get("Content-Type"))) {
+  if (resp.Body && IsText(resp.Header.Get("Content-Type"))) {
     auto body = ReadAll(*resp.Body);
     resp.Body->Close();
     if (body.err) {
@@ -138,7 +138,7 @@ common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTP
       resp.Body = std::make_unique<StringReader>(std::move(body.value));
     }
   } else if (resp.Body) {
-    const std::string length = resp.header.Get("Content-Length");
+    const std::string length = resp.Header.Get("Content-Length");
     entry += "[file data of " + (length.empty() ? std::string("unknown size") : length + " bytes") +
              " not shown]\n";
   }

@@ -1,3 +1,5 @@
+// A transport that writes every request and answer to the trace before passing
+// them on.
 #pragma once
 #include <memory>
 

@@ -1,3 +1,4 @@
+// The check of a URL as the host's HTTP client reads one.
 #pragma once
 #include <string>
 

@@ -1,3 +1,4 @@
+// Query parameters and form fields: escaping, encoding and parsing.
 #pragma once
 #include <map>
 #include <string>

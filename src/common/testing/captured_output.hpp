@@ -1,3 +1,5 @@
+// Test support: what a descriptor such as standard output was sent during a
+// test.
 #pragma once
 #include <string>
 

@@ -1,3 +1,5 @@
+// Test support: reading, writing and listing files, failing the test where that
+// cannot be done.
 #pragma once
 #include <filesystem>
 #include <string>

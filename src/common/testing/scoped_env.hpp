@@ -1,3 +1,4 @@
+// Test support: an environment variable set or unset for one scope.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// Test support: a temporary directory removed with all it holds.
 #pragma once
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_helpers.hpp"
 #include "common/replace_file.hpp"
 #include "corvane/bridge/python_errors.hpp"
 #include "embedded/carried_code.hpp"

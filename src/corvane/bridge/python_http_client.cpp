@@ -252,7 +252,7 @@ class PythonHTTPClient : public common::rest::HTTPClient {
  public:
   common::Result<std::unique_ptr<HTTPResponse>> Send(const HTTPRequest& req) override {
     const std::string method = req.Method.empty() ? "GET" : req.Method;
-    if (auto err = common::rest::CheckHeaderFields(req.header)) return {nullptr, err};
+    if (auto err = common::rest::CheckHeaderFields(req.Header)) return {nullptr, err};
     const TransportCall call;
     if (!call.Ready()) return {nullptr, Failure(method, req.URL, "cannot start the interpreter")};
     PyObject* transport = ImportCarriedModules(kTransportModules);
@@ -265,7 +265,7 @@ class PythonHTTPClient : public common::rest::HTTPClient {
     PyObject* status = PyObject_GetAttrString(answer, "status");
     resp->StatusCode = status ? static_cast<int>(PyLong_AsLong(status)) : -1;
     Py_XDECREF(status);
-    if (PyErr_Occurred() || !ReadFields(answer, resp->header)) {
+    if (PyErr_Occurred() || !ReadFields(answer, resp->Header)) {
       const std::string words = TakeErrorWords();
       AnswerBody(answer, method, req.URL).Close();
       return {nullptr, Failure(method, req.URL, words)};
@@ -277,7 +277,7 @@ class PythonHTTPClient : public common::rest::HTTPClient {
  private:
   // http_transport.send(...) for `req`; the answer, or null with the error pending.
   static PyObject* Call(PyObject* transport, const std::string& method, const HTTPRequest& req) {
-    PyObject* fields = FieldsObject(req.header);
+    PyObject* fields = FieldsObject(req.Header);
     PyObject* body = fields ? BodyObject(req.Body) : nullptr;
     PyObject* method_text = body ? Text(method) : nullptr;
     PyObject* url = method_text ? Text(req.URL) : nullptr;

@@ -1,3 +1,4 @@
+// The catalogues carried inside the program, compressed, by asset name.
 #pragma once
 #include <string>
 #include <string_view>

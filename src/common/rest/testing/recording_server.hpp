@@ -1,3 +1,5 @@
+// Test support: an HTTP server that answers what a test scripts and records
+// what it receives.
 #pragma once
 #include <sys/types.h>
 

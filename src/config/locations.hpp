@@ -1,11 +1,11 @@
+// Where the host CLI keeps its files. Every function reads the environment
+// anew on each call and touches no file.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "common/error.hpp"
 
-// Where the host CLI keeps its files. Every function reads the environment
-// anew on each call and touches no file.
 namespace config {
 
 /// The user's home directory: HOMEDRIVE followed by HOMEPATH, else
@@ -13,7 +13,7 @@ namespace config {
 std::string UserHomeDir();
 /// $NIMBRA_HOME/.nimbra when NIMBRA_HOME is set and not empty, else <home>/.nimbra.
 std::string ConfigDir();
-/// The core configuration file, <config dir>/config.json.
+/// The core file, <config dir>/config.json.
 std::string ConfigFilePath();
 /// The directory holding one directory per installed plug-in.
 std::string PluginRepoDir();

@@ -1,4 +1,4 @@
-#include "config/config_helpers.hpp"
+#include "config/locations.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

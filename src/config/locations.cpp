@@ -1,45 +1,30 @@
-#include "config/config_helpers.hpp"
+#include "config/locations.hpp"
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
+#include "common/environment.hpp"
 #include "common/file_helpers.hpp"
 
 namespace config {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string& TmpDir() {
   static std::string dir;
   return dir;
 }
 
-// mkdir -p; failures are the caller's to ignore.
-void MakeDirs(const std::string& dir, mode_t mode) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return;
-  const std::string parent = common::Dir(dir);
-  if (parent != dir) MakeDirs(parent, mode);
-  ::mkdir(dir.c_str(), mode);
-}
-
 }  // namespace
 
 std::string UserHomeDir() {
-  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
-  if (home.empty()) home = Env("USERPROFILE");
+  std::string home = common::EnvValue("HOMEDRIVE") + common::EnvValue("HOMEPATH");
+  if (home.empty()) home = common::EnvValue("USERPROFILE");
   // The two rules above are the Windows ones; elsewhere HOME names the home.
-  if (home.empty()) home = Env("HOME");
+  if (home.empty()) home = common::EnvValue("HOME");
   return home;
 }
 
 std::string ConfigDir() {
-  const std::string base = Env("NIMBRA_HOME");
+  const std::string base = common::EnvValue("NIMBRA_HOME");
   return common::Join({base.empty() ? UserHomeDir() : base, ".nimbra"});
 }
 
@@ -51,7 +36,7 @@ std::string CFConfigDir() { return common::Join({CFHome(), ".cf"}); }
 std::string CFConfigFilePath() { return common::Join({CFConfigDir(), "config.json"}); }
 
 common::Error CheckHomeOverride() {
-  const std::string base = Env("NIMBRA_HOME");
+  const std::string base = common::EnvValue("NIMBRA_HOME");
   struct stat st;
   if (base.empty() || (::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
   return common::Error("NIMBRA_HOME names " + base + ", which is not an existing directory");
@@ -59,7 +44,8 @@ common::Error CheckHomeOverride() {
 
 void InitLocations() {
   TmpDir() = common::Join({ConfigDir(), "tmp"});
-  if (!CheckHomeOverride()) MakeDirs(TmpDir(), 0755);
+  // A directory that cannot be made shows when something is written there.
+  if (!CheckHomeOverride()) (void)common::MakeDirs(TmpDir(), 0755);
 }
 
 const std::string& NimbraTmpDir() { return TmpDir(); }

@@ -1,0 +1,24 @@
+#include "common/system_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace common {
+
+common::Error SystemError(const char* op, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
+      !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  common::ErrorKind kind = common::ErrorKind::kGeneric;
+  if (err == EACCES || err == EPERM) kind = common::ErrorKind::kPermissionDenied;
+  if (err == ENOENT) kind = common::ErrorKind::kNotExist;
+  return common::Error(std::string(op) + " " + path + ": " + reason, kind);
+}
+
+common::Error NotRegularFileError(const char* op, const std::string& path) {
+  return common::Error(std::string(op) + " " + path + ": not a regular file");
+}
+
+}  // namespace common
