@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/testing/temp_dir.hpp"
-#include "corvane/bridge/bridge_test_support.hpp"
-#include "corvane/bridge/child_process.hpp"
+#include "corvane/bridge/testing/bridge_test_support.hpp"
+#include "corvane/bridge/testing/child_process.hpp"
 
 namespace corvane::testing {
 namespace {

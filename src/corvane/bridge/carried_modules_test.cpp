@@ -14,8 +14,8 @@
 
 #include "common/rest/testing/recording_server.hpp"
 #include "common/testing/temp_dir.hpp"
-#include "corvane/bridge/bridge_test_support.hpp"
-#include "corvane/bridge/child_process.hpp"
+#include "corvane/bridge/testing/bridge_test_support.hpp"
+#include "corvane/bridge/testing/child_process.hpp"
 #include "embedded/carried_files.hpp"
 
 namespace corvane::testing {

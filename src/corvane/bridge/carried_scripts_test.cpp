@@ -13,9 +13,9 @@
 #include "common/testing/files.hpp"
 #include "common/testing/temp_dir.hpp"
 #include "corvane/bridge/bridge_run.hpp"
-#include "corvane/bridge/bridge_test_support.hpp"
-#include "corvane/bridge/child_process.hpp"
 #include "corvane/bridge/py_binary.hpp"
+#include "corvane/bridge/testing/bridge_test_support.hpp"
+#include "corvane/bridge/testing/child_process.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "corvane/bridge/bridge_test_support.hpp"
+#include "corvane/bridge/testing/bridge_test_support.hpp"
 
 #include "corvane/bridge/bridge_run.hpp"
 

@@ -1,4 +1,4 @@
-#include "corvane/bridge/child_process.hpp"
+#include "corvane/bridge/testing/child_process.hpp"
 
 #include <poll.h>
 #include <sys/wait.h>
