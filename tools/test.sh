@@ -7,7 +7,9 @@
 #               (build-release-tests/)
 #   --arm64     the Release configuration cross-built for arm64, its tests run
 #               under the emulator (build-arm64-tests/; as root: it registers
-#               the emulator with binfmt_misc for the run)
+#               the emulator with binfmt_misc for the run). Every test but the
+#               end-to-end suites labelled native-only (tests/CMakeLists.txt
+#               says which and why)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -47,9 +49,11 @@ if [ "$preset" = sanitize ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 fi
+selection=()
 if [ "$preset" = arm64-release-tests ]; then
   # The end-to-end tests start the arm64 program directly.
   "$root/tools/arm64_binfmt.sh" register
   trap '"$root/tools/arm64_binfmt.sh" unregister' EXIT
+  selection=(-LE native-only)
 fi
-ctest --output-on-failure -j2
+ctest --output-on-failure -j2 "${selection[@]}"

@@ -69,9 +69,17 @@ TEST(FindObject, AnswersAsGlibcDoes) {
     dl_find_object theirs = {};
     ASSERT_EQ(glibc(c.address, &theirs), found);
     if (found != 0) continue;
+    // The unwind table is what the unwinder reads: it must be glibc's.
+    EXPECT_EQ(ours.dlfo_eh_frame, theirs.dlfo_eh_frame);
+    // The bounds it does not read. Ours span the whole object; arm64 glibc
+    // run under qemu-user answers for the program with the one segment that
+    // holds the address, so there ours need only hold glibc's.
+    EXPECT_LE(ours.dlfo_map_start, theirs.dlfo_map_start);
+    EXPECT_GE(ours.dlfo_map_end, theirs.dlfo_map_end);
+#ifdef __x86_64__
     EXPECT_EQ(ours.dlfo_map_start, theirs.dlfo_map_start);
     EXPECT_EQ(ours.dlfo_map_end, theirs.dlfo_map_end);
-    EXPECT_EQ(ours.dlfo_eh_frame, theirs.dlfo_eh_frame);
+#endif
   }
 }
 
