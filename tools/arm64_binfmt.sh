@@ -14,6 +14,10 @@ emulator=/usr/bin/qemu-aarch64-static
 magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
 mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
+if [ "$(id -u)" -ne 0 ] && [ -n "${1:-}" ]; then
+  echo "$0: registering an emulator with binfmt_misc needs root" >&2
+  exit 1
+fi
 case "${1:-}" in
   register)
     [ -x "$emulator" ] || { echo "$emulator is missing (tools/deps.sh --arm64)" >&2; exit 1; }
