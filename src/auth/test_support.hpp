@@ -44,13 +44,13 @@ class TokenServiceTest : public ::testing::Test {
   // whose text is `text` (any text when empty).
   static void ExpectFailure(const common::Result<Token>& r, Kind kind, const std::string& text,
                             const std::string& name) {
-    ASSERT_TRUE(r.err) << name;
-    EXPECT_EQ(r.value, Token{}) << name;
-    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
-    EXPECT_EQ(r.err.As<ServerError>() != nullptr, kind == kServer) << name;
-    EXPECT_EQ(r.err.As<common::rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
+    ASSERT_TRUE(r.Err) << name;
+    EXPECT_EQ(r.Value, Token{}) << name;
+    EXPECT_EQ(r.Err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
+    EXPECT_EQ(r.Err.As<ServerError>() != nullptr, kind == kServer) << name;
+    EXPECT_EQ(r.Err.As<common::rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
     if (!text.empty()) {
-      EXPECT_EQ(r.err.Message(), text) << name;
+      EXPECT_EQ(r.Err.Message(), text) << name;
     }
   }
 

@@ -52,8 +52,8 @@ TEST_F(UAARepositoryTest, EachOperationSendsItsForm) {
   for (const auto& c : cases) {
     server_->Expect({200, {}, kAnswer});
     auto r = c.call(*repo);
-    EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
-    EXPECT_EQ(r.value, kToken) << c.name;
+    EXPECT_FALSE(r.Err) << c.name << ": " << r.Err.Message();
+    EXPECT_EQ(r.Value, kToken) << c.name;
     ExpectTokenForm(server_->Next(), "/uaa/oauth/token", "Basic Y2Y6", c.body, c.name);
   }
 }

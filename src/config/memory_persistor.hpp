@@ -34,9 +34,9 @@ class MemoryPersistor : public Persistor {
   common::Error Save(DataInterface& data) override {
     ++saves;
     auto bytes = data.Marshal();
-    if (bytes.err) return bytes.err;
+    if (bytes.Err) return bytes.Err;
     if (save_error) return save_error;
-    content = std::move(bytes.value);
+    content = std::move(bytes.Value);
     return {};
   }
 };

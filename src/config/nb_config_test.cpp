@@ -101,7 +101,7 @@ TEST_F(NBConfigDiskTest, TokenSaveKeepsWhatChangedSinceTheFirstRead) {
                         "ResourceGroup": {"GUID": "g2", "Name": "two"}, "HostOnly": [1, 2]})");
   store.SetIAMTokens("bearer new", "refresh");
 
-  const common::Json saved = common::Parse(ReadFile(Path())).value;
+  const common::Json saved = common::Parse(ReadFile(Path())).Value;
   EXPECT_EQ(saved["ResourceGroup"]["GUID"], "g2");
   EXPECT_EQ(saved["HostOnly"], common::Json::parse("[1, 2]"));
   EXPECT_EQ(saved["IAMToken"], "bearer new");
@@ -143,9 +143,9 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
     });
     EXPECT_EQ(seen.Token, "bearer other") << c.name;
     EXPECT_EQ(seen.RefreshToken, "other") << c.name;
-    EXPECT_EQ(stored.err.Message(), c.error) << c.name;
-    EXPECT_EQ(stored.value.Token, c.token) << c.name;
-    if (c.renewed.value) {
+    EXPECT_EQ(stored.Err.Message(), c.error) << c.name;
+    EXPECT_EQ(stored.Value.Token, c.token) << c.name;
+    if (c.renewed.Value) {
       EXPECT_NE(ReadFile(Path()).find(R"("IAMToken": "bearer new")"), std::string::npos);
       EXPECT_NE(ReadFile(Path()).find(R"("HostOnly": 1)"), std::string::npos);
     } else {

@@ -45,18 +45,18 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 // there is no trace. A trace that cannot be written never stops the command.
 std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
   const auto log = common::rest::OpenTraceLog(setting);
-  if (log.err) {
-    std::fputs(common::rest::CannotWriteTrace(setting, log.err.Message()).c_str(), err);
+  if (log.Err) {
+    std::fputs(common::rest::CannotWriteTrace(setting, log.Err.Message()).c_str(), err);
     std::fflush(err);
     return "";
   }
-  if (!log.value) return "";
+  if (!log.Value) return "";
   const std::string token = context.IAMToken();
-  log.value->AddSecret(token);
-  log.value->AddSecret(token.substr(token.find(' ') + 1));
-  log.value->AddSecret(context.IAMRefreshToken());
-  common::rest::SetTraceLog(log.value);
-  return log.value->OnStandardError() ? "true" : setting;
+  log.Value->AddSecret(token);
+  log.Value->AddSecret(token.substr(token.find(' ') + 1));
+  log.Value->AddSecret(context.IAMRefreshToken());
+  common::rest::SetTraceLog(log.Value);
+  return log.Value->OnStandardError() ? "true" : setting;
 }
 
 }  // namespace

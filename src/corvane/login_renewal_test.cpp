@@ -113,8 +113,8 @@ class RenewalRunTest : public ::testing::Test {
     context_->TraceSetting = trace_;
     // The token service's answer; a new login is stored as the context would store it.
     context_->Renew = [context = context_.get(), answer]() {
-      if (!answer.err) {
-        context->StoredIAMToken = answer.value;
+      if (!answer.Err) {
+        context->StoredIAMToken = answer.Value;
         context->StoredIAMRefreshToken = "new-refresh";
       }
       return answer;

@@ -52,7 +52,7 @@ std::string Show(const std::map<std::string, T>& map) {
 }
 template <typename T>
 Got Of(const common::Result<T>& r) {
-  return {Show(r.value), r.err.Message()};
+  return {Show(r.Value), r.Err.Message()};
 }
 
 std::string InvalidType(const std::string& key, const std::string& expected,
@@ -193,12 +193,12 @@ TEST(PluginConfigGetters, AbsentAndNullKeysGiveDefaultsWithoutError) {
 TEST(PluginConfigGetters, InvalidTypeErrorCarriesKeyTypeAndValue) {
   Fixture f(kFile);
   auto r = f.store->GetBool("n");
-  const auto* detail = r.err.As<PluginConfigInvalidTypeError>();
+  const auto* detail = r.Err.As<PluginConfigInvalidTypeError>();
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->Key, "n");
   EXPECT_EQ(detail->ExpectedType, "bool");
   EXPECT_EQ(detail->Value, ConfigValue(3.0));
-  EXPECT_EQ(detail->Error(), r.err.Message());
+  EXPECT_EQ(detail->Error(), r.Err.Message());
 }
 
 TEST(PluginConfigWrites, SetKeepsTheCallersKindAndSavesEverything) {
@@ -299,9 +299,9 @@ TEST_F(PluginConfigFile, UndecodableFileIsReplacedByTheEmptyData) {
 TEST_F(PluginConfigFile, ValuesTheHostAcceptsDoNotMakeTheFileUndecodable) {
   Write(R"({"s": "a\ud800b", "big": 1e400, "list": [-2E+999, -0], "z": -0})");
   auto c = LoadPluginConfigFromPath(path_);
-  EXPECT_EQ(c->GetString("s").value, "a\uFFFDb");
-  EXPECT_TRUE(std::signbit(c->GetFloat("z").value));
-  EXPECT_TRUE(c->GetFloat("big").err);
+  EXPECT_EQ(c->GetString("s").Value, "a\uFFFDb");
+  EXPECT_TRUE(std::signbit(c->GetFloat("z").Value));
+  EXPECT_TRUE(c->GetFloat("big").Err);
   ASSERT_FALSE(c->Set("m", 1));
   EXPECT_EQ(Read(),
             "{\n"

@@ -158,8 +158,8 @@ TEST_F(PluginContextRefreshTest, IAMTokenWithoutEndpointSendsNothing) {
   Fixture f(R"({"IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
   const int saves = f.nb->saves;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  EXPECT_EQ(token.err.Message(), "IAM endpoint is not set");
-  EXPECT_EQ(token.value, "");
+  EXPECT_EQ(token.Err.Message(), "IAM endpoint is not set");
+  EXPECT_EQ(token.Value, "");
   EXPECT_EQ(f.nb->saves, saves);
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
 }
@@ -172,8 +172,8 @@ TEST_F(PluginContextRefreshTest, IAMTokenIsStoredInTheCoreFile) {
   f.context->IAMToken();
   const int saves = f.nb->saves;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer new.a");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer new.a");
   EXPECT_EQ(f.nb->saves, saves + 1);  // both tokens in one save
 
   const common::rest::testing::Received request = server_->Next();
@@ -195,7 +195,7 @@ TEST_F(PluginContextRefreshTest, IAMEndpointVariableRedirectsOnlyTheRefresh) {
   Fixture f(R"({"IAMEndpoint": ")" + configured + R"(", "IAMRefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
+  ASSERT_FALSE(token.Err) << token.Err.Message();
   EXPECT_EQ(server_->Next().target, "/identity/token");
   EXPECT_EQ(f.context->IAMEndpoint(), configured);
 }
@@ -208,8 +208,8 @@ TEST_F(PluginContextRefreshTest, FailedIAMRefreshKeepsTheStoredTokens) {
                    {{"Content-Type", "application/json"}},
                    R"({"errorCode":"NBNIM0407E","errorMessage":"expired"})"});
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  EXPECT_EQ(token.err.Message(), "Invalid token: expired");
-  EXPECT_EQ(token.value, "");
+  EXPECT_EQ(token.Err.Message(), "Invalid token: expired");
+  EXPECT_EQ(token.Value, "");
   server_->Next();
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "old.r");
@@ -250,8 +250,8 @@ TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
     server_->Expect({200, {{"Content-Type", "application/json"}}, c.answer});
     const common::Result<std::string> token = f.context->RefreshIAMToken();
     server_->Next();
-    EXPECT_EQ(token.err.Message(), c.error) << c.name;
-    EXPECT_EQ(f.nb->saves, saves + (token.err ? 0 : 1)) << c.name;
+    EXPECT_EQ(token.Err.Message(), c.error) << c.name;
+    EXPECT_EQ(f.nb->saves, saves + (token.Err ? 0 : 1)) << c.name;
     EXPECT_EQ(f.context->IAMToken(), c.token) << c.name;
     EXPECT_EQ(f.context->IAMRefreshToken(), c.refresh) << c.name;
   }
@@ -269,14 +269,14 @@ TEST_F(PluginContextRefreshTest, ALoginRenewedMeanwhileIsUsedAsItIs) {
                   R"(", "IAMToken": "Bearer other.a", "IAMRefreshToken": "other.r"})";
   const std::string before = *f.nb->content;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer other.a");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer other.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "other.r");
   EXPECT_EQ(*f.nb->content, before);
 
   // The server was asked nothing: the next request it records is this one.
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
-  ASSERT_FALSE(f.context->RefreshIAMToken().err);
+  ASSERT_FALSE(f.context->RefreshIAMToken().Err);
   EXPECT_EQ(server_->Next().body,
             "grant_type=refresh_token&refresh_token=other.r&response_type=cloud_iam");
 }
@@ -284,7 +284,7 @@ TEST_F(PluginContextRefreshTest, ALoginRenewedMeanwhileIsUsedAsItIs) {
 TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
   {
     Fixture untargeted("{}", R"({"ConfigVersion": 3, "Target": "https://cf"})");
-    EXPECT_EQ(untargeted.context->CF().RefreshUAAToken().err.Message(),
+    EXPECT_EQ(untargeted.context->CF().RefreshUAAToken().Err.Message(),
               "CloudFoundry API endpoint is not set");
   }
   Fixture f("{}", R"({"ConfigVersion": 3, "Target": "https://cf", "APIVersion": "2.0",
@@ -292,8 +292,8 @@ TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
                       server_->URL() + R"(", "RefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
   const common::Result<std::string> token = f.context->CF().RefreshUAAToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer new.a");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer new.a");
   const common::rest::testing::Received request = server_->Next();
   EXPECT_EQ(request.target, "/oauth/token");
   EXPECT_EQ(f.context->CF().UAAToken(), "Bearer new.a");

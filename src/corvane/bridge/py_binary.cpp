@@ -68,7 +68,7 @@ int OpenFileWrite(const char* directory, const char* file_name, const char* cont
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
   const auto existing = common::ReadRegularFile(path);
-  if (!existing.err && existing.value == bytes) return 0;
+  if (!existing.Err && existing.Value == bytes) return 0;
   // Public data, readable by all as the bundle always was.
   if (const auto err = common::ReplaceFile(path, bytes, 0644)) {
     // No file could be made there (a missing or closed directory), or the

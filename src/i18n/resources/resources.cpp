@@ -80,10 +80,10 @@ common::Result<std::string> Asset(const std::string& name) {
   for (const common::EmbeddedFile& file : embedded::All()) {
     if (canonical != file.name) continue;
     auto loaded = Load(file);
-    if (loaded.err) {
+    if (loaded.Err) {
       return {
           {},
-          common::Error(common::Sprintf("Asset %s can't read by error: %v", {name, loaded.err}))};
+          common::Error(common::Sprintf("Asset %s can't read by error: %v", {name, loaded.Err}))};
     }
     return loaded;
   }
