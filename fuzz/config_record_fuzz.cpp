@@ -47,7 +47,7 @@ template <typename Store>
 void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store&),
                     std::string (Store::*token)(), void (Store::*set_token)(const std::string&)) {
   auto file = std::make_shared<config::MemoryPersistor>();
-  file->content = std::string(bytes);
+  file->Content = std::string(bytes);
   {
     Store config(file, FailOn(name));
     read(config);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto owned = std::make_unique<config::MemoryPersistor>();
   config::MemoryPersistor& file = *owned;
-  file.content = std::string(bytes);
+  file.Content = std::string(bytes);
   plugin::FilePluginConfig config(std::move(owned));
 
   std::vector<std::string> keys = {"", "missing"};
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A value stored with Set keeps its kind until the file is read again.
   if (config.Set("fuzz", plugin::ConfigValue(int64_t{-7}))) return 0;
-  const std::string saved = *file.content;
+  const std::string saved = *file.Content;
   auto reread = std::make_unique<config::MemoryPersistor>();
-  reread->content = saved;
+  reread->Content = saved;
   plugin::FilePluginConfig again(std::move(reread));
   if (again.GetInt("fuzz").Value != -7) Fail("a saved value did not load back");
   return 0;

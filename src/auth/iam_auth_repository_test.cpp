@@ -78,7 +78,7 @@ TEST_F(IAMAuthRepositoryTest, OneAnswerCarriesBothTokens) {
   ASSERT_FALSE(r.Err) << r.Err.Message();
   EXPECT_EQ(r.Value.IAMToken, kIAM);
   EXPECT_EQ(r.Value.UAAToken, kUAA);
-  EXPECT_EQ(server_->Next().body,
+  EXPECT_EQ(server_->Next().Body,
             "bss_account=bss+1&grant_type=refresh_token&ims_account=ims%2F2&refresh_token=old.r"
             "&response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=");
 }

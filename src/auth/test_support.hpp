@@ -29,12 +29,12 @@ class TokenServiceTest : public ::testing::Test {
   static void ExpectTokenForm(const common::rest::testing::Received& got, const std::string& target,
                               const std::string& authorization, const std::string& body,
                               const std::string& name) {
-    EXPECT_EQ(got.method, "POST") << name;
-    EXPECT_EQ(got.target, target) << name;
+    EXPECT_EQ(got.Method, "POST") << name;
+    EXPECT_EQ(got.Target, target) << name;
     EXPECT_EQ(got.Header("Authorization"), authorization) << name;
     EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << name;
     EXPECT_EQ(got.Header("Accept"), "application/json") << name;
-    EXPECT_EQ(got.body, body) << name;
+    EXPECT_EQ(got.Body, body) << name;
   }
 
   // Which of the token service's errors a failure is.

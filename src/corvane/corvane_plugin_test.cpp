@@ -65,7 +65,7 @@ class CorvaneRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto nb = std::make_shared<config::MemoryPersistor>();
-    nb->content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
+    nb->Content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
                       "ResourceGroup": {"GUID": "rg-1"}})";
     auto cf = std::make_shared<config::MemoryPersistor>();
     context_ = plugin::CreatePluginContext(

@@ -66,13 +66,13 @@ common::rest::testing::RecordingServer* ClientTest::server_ = nullptr;
 TEST_F(ClientTest, GetWithoutBodyAnnouncesJSON) {
   auto got = Exchange(NewRequest(server_->URL("/v1/items")), {});
   ASSERT_FALSE(result_.Err) << result_.Err.Message();
-  EXPECT_EQ(got.method, "GET");
-  EXPECT_EQ(got.target, "/v1/items");
+  EXPECT_EQ(got.Method, "GET");
+  EXPECT_EQ(got.Target, "/v1/items");
   EXPECT_EQ(got.Header("Accept"), "application/json");
   EXPECT_EQ(got.Header("Content-Type"), "application/json");
   EXPECT_EQ(got.Header("Content-Length"), "<absent>");
   EXPECT_EQ(got.Header("Expect"), "<absent>");
-  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.Body, "");
   EXPECT_EQ(Status(), 200);
 }
 
@@ -88,16 +88,16 @@ TEST_F(ClientTest, RequestLineAndHeaders) {
                           .Body("a,b\n"),
                       {});
   ASSERT_FALSE(result_.Err) << result_.Err.Message();
-  EXPECT_EQ(got.method, "PUT");
-  EXPECT_EQ(got.target, "/p?a=url&a=added&b=2&c=x+y%2Fz");
+  EXPECT_EQ(got.Method, "PUT");
+  EXPECT_EQ(got.Target, "/p?a=url&a=added&b=2&c=x+y%2Fz");
   EXPECT_EQ(got.Values("X-Request-Id"), (Values{"r1", "r2"}));
-  for (const auto& [name, value] : got.headers) {
+  for (const auto& [name, value] : got.Headers) {
     if (name == "X-Request-Id" || name == "Accept" || name == "Content-Type") continue;
     EXPECT_TRUE(name == "Host" || name == "Content-Length") << "unexpected header " << name;
   }
   EXPECT_EQ(got.Header("Accept"), "text/plain");
   EXPECT_EQ(got.Header("Content-Type"), "text/csv");
-  EXPECT_EQ(got.body, "a,b\n");
+  EXPECT_EQ(got.Body, "a,b\n");
 }
 
 TEST_F(ClientTest, DefaultHeaders) {
@@ -125,17 +125,17 @@ TEST_F(ClientTest, EmptyAcceptIsReplaced) {
 TEST_F(ClientTest, FormPost) {
   auto got = Exchange(PostRequest(server_->URL("/token")).Field("b", "x y").Field("a", "1&2"), {});
   ASSERT_FALSE(result_.Err) << result_.Err.Message();
-  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.Method, "POST");
   EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(got.Header("Content-Length"), "13");
-  EXPECT_EQ(got.body, "a=1%262&b=x+y");
+  EXPECT_EQ(got.Body, "a=1%262&b=x+y");
 }
 
 TEST_F(ClientTest, PostWithoutBodySendsZeroLength) {
   auto got = Exchange(PostRequest(server_->URL("/x")), {});
-  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.Method, "POST");
   EXPECT_EQ(got.Header("Content-Length"), "0");
-  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.Body, "");
 }
 
 TEST_F(ClientTest, MultipartOnTheWire) {
@@ -147,7 +147,7 @@ TEST_F(ClientTest, MultipartOnTheWire) {
   ASSERT_FALSE(result_.Err) << result_.Err.Message();
   const std::string type = got.Header("Content-Type");
   const std::string b = type.substr(type.find("boundary=") + 9);
-  EXPECT_EQ(got.body, "--" + b +
+  EXPECT_EQ(got.Body, "--" + b +
                           "\r\nContent-Disposition: form-data; name=\"file\"; "
                           "filename=\"my \\\"best\\\".log\"\r\nContent-Type: text/plain\r\n\r\n"
                           "L1\n\r\n--" +
@@ -159,7 +159,7 @@ TEST_F(ClientTest, StreamBodyIsSentAndClosed) {
   auto stream = std::make_shared<ClosingReader>(std::string(100000, 'z'));
   auto got = Exchange(PostRequest(server_->URL("/s")).Body(stream), {});
   ASSERT_FALSE(result_.Err) << result_.Err.Message();
-  EXPECT_EQ(got.body, std::string(100000, 'z'));
+  EXPECT_EQ(got.Body, std::string(100000, 'z'));
   EXPECT_TRUE(stream->closed);
 }
 
@@ -167,7 +167,7 @@ TEST_F(ClientTest, JSONBody) {
   auto got =
       Exchange(PostRequest(server_->URL("/j")).Body(nlohmann::ordered_json{{"n", "<b>"}}), {});
   EXPECT_EQ(got.Header("Content-Type"), "application/json");
-  EXPECT_EQ(got.body, R"({"n":"\u003cb\u003e"})");
+  EXPECT_EQ(got.Body, R"({"n":"\u003cb\u003e"})");
 }
 
 TEST_F(ClientTest, SuccessAnswers) {
@@ -249,7 +249,7 @@ TEST_F(ClientTest, ErrorAnswers) {
     nlohmann::ordered_json unused;
     Exchange(NewRequest(server_->URL("/")), c.answer, Target::JSON(unused),
              c.with_errV ? Target::JSON(decode) : Target());
-    EXPECT_EQ(Status(), c.answer.status) << c.name;
+    EXPECT_EQ(Status(), c.answer.Status) << c.name;
     const auto* detail = result_.Err.As<ErrorResponse>();
     if (!c.want_error_response) {
       EXPECT_FALSE(result_.Err) << c.name << ": " << result_.Err.Message();
@@ -257,8 +257,8 @@ TEST_F(ClientTest, ErrorAnswers) {
       continue;
     }
     ASSERT_NE(detail, nullptr) << c.name;
-    EXPECT_EQ(detail->StatusCode, c.answer.status) << c.name;
-    EXPECT_EQ(detail->Message, c.answer.body) << c.name;
+    EXPECT_EQ(detail->StatusCode, c.answer.Status) << c.name;
+    EXPECT_EQ(detail->Message, c.answer.Body) << c.name;
     EXPECT_EQ(result_.Err.Message(), c.want_text) << c.name;
   }
 }
@@ -288,7 +288,7 @@ TEST_F(ClientTest, RedirectIsNotFollowed) {
     const auto got =
         Exchange(PostRequest(server_->URL("/identity/token")).Field("refresh_token", "r-secret"),
                  {status, {{"Location", elsewhere.URL("/stolen")}}, ""});
-    EXPECT_EQ(got.body, "refresh_token=r-secret");
+    EXPECT_EQ(got.Body, "refresh_token=r-secret");
     EXPECT_EQ(Status(), status);
     const auto* detail = result_.Err.As<ErrorResponse>();
     ASSERT_NE(detail, nullptr) << status << ": " << result_.Err.Message();
@@ -383,7 +383,7 @@ TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {
   }
   // The server saw none of them: the next exchange is the next record.
   auto got = Exchange(NewRequest(server_->URL("/after")), {});
-  EXPECT_EQ(got.target, "/after");
+  EXPECT_EQ(got.Target, "/after");
 }
 
 // The server's certificate is checked against the trust store the user names,
@@ -412,7 +412,7 @@ TEST(Transport, CertificateIsVerified) {
     auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
     if (c.want == nullptr) {
       EXPECT_FALSE(r.Err) << c.name << ": " << r.Err.Message();
-      EXPECT_EQ(server.Next().body, "password=secret") << c.name;
+      EXPECT_EQ(server.Next().Body, "password=secret") << c.name;
       continue;
     }
     EXPECT_FALSE(r.Value.has_value()) << c.name;

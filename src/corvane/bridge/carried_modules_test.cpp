@@ -153,7 +153,7 @@ constexpr char kLatinText[] =
 // What a proxy that will not tunnel answers.
 Answer Forbidden() {
   Answer answer;
-  answer.status = 403;
+  answer.Status = 403;
   return answer;
 }
 
@@ -303,12 +303,12 @@ TEST_P(ImportsOnTheWay, FindEveryModule) {
   // would be waited for.
   if (!c.received.empty() && r.out == c.out) {
     const Received received = server.Next();
-    EXPECT_EQ(received.method + " " + received.target, c.received);
+    EXPECT_EQ(received.Method + " " + received.Target, c.received);
   }
   // Let go of a request still waiting, so the server ends quietly.
   if (c.unanswered) {
     Answer drop;
-    drop.drop = true;
+    drop.Drop = true;
     server.Expect(drop);
   }
 }
