@@ -123,7 +123,7 @@ class RenewalRunTest : public ::testing::Test {
                        std::make_shared<common::StringWriter>());
     std::vector<std::string> seen;
     BridgeFunc bridge = [&](const BridgeCall& call) {
-      seen = {call.iam_token, call.trace};
+      seen = {call.IAMToken, call.Trace};
       return kScriptsDone;
     };
     RunWith(*context_, args, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});

@@ -39,11 +39,11 @@ std::vector<std::string> FrozenModuleNames() {
 ChildResult RunPython(const std::string& main, bool as_the_program) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   std::vector<Module> modules;
   if (as_the_program) {
     const common::EmbeddedFile& file = carried::lazy_modules_py();
-    modules.push_back({"lazy_modules.py", "lazy_modules", std::string(file.c_str(), file.size)});
+    modules.push_back({"lazy_modules.py", "lazy_modules", std::string(file.c_str(), file.Size)});
   }
   return RunInChild([&] {
     // Proxies come from the environment: only the ones a case sets apply.
