@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   for (const std::string& tag : bundle.LanguageTags()) {
     const auto translate = bundle.Tfunc(tag);
-    if (translate.err) continue;
+    if (translate.Err) continue;
     for (const auto& entry : doc) {
       const std::string& id = entry["id"].get_ref<const std::string&>();
       // Counts of every kind the plural rules take, the ID itself as a decimal text.
-      (void)translate.value(id, {});
-      (void)translate.value(id, {{"Count", int64_t{1}}, {"Name", id}});
-      (void)translate.value(id, {{"Count", uint64_t{1} << 63}});
-      (void)translate.value(id, {{"Count", id}});
-      (void)translate.value(id, {{"Count", 2.5}});
+      (void)translate.Value(id, {});
+      (void)translate.Value(id, {{"Count", int64_t{1}}, {"Name", id}});
+      (void)translate.Value(id, {{"Count", uint64_t{1} << 63}});
+      (void)translate.Value(id, {{"Count", id}});
+      (void)translate.Value(id, {{"Count", 2.5}});
     }
   }
   return 0;

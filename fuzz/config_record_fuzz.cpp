@@ -33,11 +33,11 @@ void RecordRoundTrip(std::string_view bytes, const char* name) {
   Data first;
   (void)first.Unmarshal(bytes);
   const auto saved = first.Marshal();
-  if (saved.err) Fail(name, "marshal: " + saved.err.Message());
+  if (saved.Err) Fail(name, "marshal: " + saved.Err.Message());
   Data second;
-  if (auto err = second.Unmarshal(saved.value)) Fail(name, "reload: " + err.Message());
+  if (auto err = second.Unmarshal(saved.Value)) Fail(name, "reload: " + err.Message());
   const auto again = second.Marshal();
-  if (again.err || again.value != saved.value) Fail(name, "round trip changed the file");
+  if (again.Err || again.Value != saved.Value) Fail(name, "round trip changed the file");
 }
 
 // Loads `bytes` into a store and reads it; saves a token the way the host does
@@ -47,7 +47,7 @@ template <typename Store>
 void StoreRoundTrip(std::string_view bytes, const char* name, void (*read)(Store&),
                     std::string (Store::*token)(), void (Store::*set_token)(const std::string&)) {
   auto file = std::make_shared<config::MemoryPersistor>();
-  file->content = std::string(bytes);
+  file->Content = std::string(bytes);
   {
     Store config(file, FailOn(name));
     read(config);

@@ -36,9 +36,9 @@ void ReadEveryWay(plugin::FilePluginConfig& config, const std::string& key) {
   const auto text = config.GetString(key);
   // A number's text form is the shortest one that reads back to the same number.
   const auto stored = config.Get(key);
-  if (stored && stored->is_number_float() && std::isfinite(number.value) && !text.err) {
-    const auto back = plugin::ConvertToFloat(plugin::ConfigValue(text.value));
-    if (!back || *back != number.value) Fail("number text does not read back: " + text.value);
+  if (stored && stored->is_number_float() && std::isfinite(number.Value) && !text.Err) {
+    const auto back = plugin::ConvertToFloat(plugin::ConfigValue(text.Value));
+    if (!back || *back != number.Value) Fail("number text does not read back: " + text.Value);
   }
 }
 
@@ -48,21 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto owned = std::make_unique<config::MemoryPersistor>();
   config::MemoryPersistor& file = *owned;
-  file.content = std::string(bytes);
+  file.Content = std::string(bytes);
   plugin::FilePluginConfig config(std::move(owned));
 
   std::vector<std::string> keys = {"", "missing"};
-  if (auto doc = common::Parse(bytes); !doc.err && doc.value.is_object()) {
-    for (auto it = doc.value.begin(); it != doc.value.end(); ++it) keys.push_back(it.key());
+  if (auto doc = common::Parse(bytes); !doc.Err && doc.Value.is_object()) {
+    for (auto it = doc.Value.begin(); it != doc.Value.end(); ++it) keys.push_back(it.key());
   }
   for (const std::string& key : keys) ReadEveryWay(config, key);
 
   // A value stored with Set keeps its kind until the file is read again.
   if (config.Set("fuzz", plugin::ConfigValue(int64_t{-7}))) return 0;
-  const std::string saved = *file.content;
+  const std::string saved = *file.Content;
   auto reread = std::make_unique<config::MemoryPersistor>();
-  reread->content = saved;
+  reread->Content = saved;
   plugin::FilePluginConfig again(std::move(reread));
-  if (again.GetInt("fuzz").value != -7) Fail("a saved value did not load back");
+  if (again.GetInt("fuzz").Value != -7) Fail("a saved value did not load back");
   return 0;
 }

@@ -88,8 +88,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
                        .uaa_token_required = true,
                        .grant_type = kDeriveGrant,
                        .data = {{"access_token", iam_access_token}}});
-    if (r.err) return {{}, r.err};
-    return {r.value.UAAToken(), {}};
+    if (r.Err) return {{}, r.Err};
+    return {r.Value.UAAToken(), {}};
   }
 
   common::Result<Token> RefreshToken(const std::string& refresh_token) override {
@@ -106,8 +106,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
     auto r = GetToken({.uaa_token_required = true,
                        .grant_type = kRefreshGrant,
                        .data = LinkData(refresh_token, accounts)});
-    if (r.err) return {{}, r.err};
-    return {{r.value.IAMToken(), r.value.UAAToken()}, {}};
+    if (r.Err) return {{}, r.Err};
+    return {{r.Value.IAMToken(), r.Value.UAAToken()}, {}};
   }
 
  private:
@@ -120,8 +120,8 @@ class RestIAMAuthRepository : public IAMAuthRepository {
 
   common::Result<Token> IAMOnly(const TokenRequest& req) {
     auto r = GetToken(req);
-    if (r.err) return {{}, r.err};
-    return {r.value.IAMToken(), {}};
+    if (r.Err) return {{}, r.Err};
+    return {r.Value.IAMToken(), {}};
   }
 
   common::Result<TokenResponse> GetToken(const TokenRequest& req) {
@@ -139,9 +139,9 @@ class RestIAMAuthRepository : public IAMAuthRepository {
     for (const auto& [key, value] : req.data) r.Field(key, value);
 
     common::Result<TokenResponse> out;
-    out.err =
-        SendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
-    if (out.err) out.value = {};
+    out.Err =
+        SendRequest<IAMError>(client_, r, common::rest::Target::JSON(out.Value), kInvalidTokenCode);
+    if (out.Err) out.Value = {};
     return out;
   }
 

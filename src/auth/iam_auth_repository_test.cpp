@@ -31,8 +31,8 @@ class IAMAuthRepositoryTest : public TokenServiceTest {
 TEST_F(IAMAuthRepositoryTest, EachOperationSendsItsForm) {
   using Call = std::function<Token(IAMAuthRepository&)>;
   auto token = [](common::Result<Token> r) {
-    EXPECT_FALSE(r.err) << r.err.Message();
-    return r.value;
+    EXPECT_FALSE(r.Err) << r.Err.Message();
+    return r.Value;
   };
   struct Case {
     const char* name;
@@ -75,10 +75,10 @@ TEST_F(IAMAuthRepositoryTest, EachOperationSendsItsForm) {
 TEST_F(IAMAuthRepositoryTest, OneAnswerCarriesBothTokens) {
   server_->Expect({200, {}, kBothTokens});
   auto r = Repository()->RefreshTokenToLinkAccountsAndGetUAAToken("old.r", kAccounts);
-  ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_EQ(r.value.IAMToken, kIAM);
-  EXPECT_EQ(r.value.UAAToken, kUAA);
-  EXPECT_EQ(server_->Next().body,
+  ASSERT_FALSE(r.Err) << r.Err.Message();
+  EXPECT_EQ(r.Value.IAMToken, kIAM);
+  EXPECT_EQ(r.Value.UAAToken, kUAA);
+  EXPECT_EQ(server_->Next().Body,
             "bss_account=bss+1&grant_type=refresh_token&ims_account=ims%2F2&refresh_token=old.r"
             "&response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=");
 }
@@ -97,8 +97,8 @@ TEST_F(IAMAuthRepositoryTest, EmptyTokenTypeGivesTheBareAccessToken) {
   server_->Expect({200, {}, R"({"access_token":"a.b.c","refresh_token":"r","token_type":""})"});
   auto r = Repository()->RefreshToken("r");
   server_->Next();
-  ASSERT_FALSE(r.err);
-  EXPECT_EQ(r.value.Text(), "a.b.c");
+  ASSERT_FALSE(r.Err);
+  EXPECT_EQ(r.Value.Text(), "a.b.c");
 }
 
 TEST_F(IAMAuthRepositoryTest, ErrorMapping) {
@@ -151,10 +151,10 @@ TEST_F(IAMAuthRepositoryTest, TransportFailureIsPassedOn) {
       "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/identity/token";
   auto r = NewIAMAuthRepository({url}, common::rest::NewClient())
                ->RefreshTokenToLinkAccountsAndGetUAAToken("r", kAccounts);
-  ASSERT_TRUE(r.err);
-  EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
-  EXPECT_EQ(r.value.IAMToken, Token{});
-  EXPECT_EQ(r.value.UAAToken, Token{});
+  ASSERT_TRUE(r.Err);
+  EXPECT_EQ(r.Err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.Err.Message();
+  EXPECT_EQ(r.Value.IAMToken, Token{});
+  EXPECT_EQ(r.Value.UAAToken, Token{});
 }
 
 }  // namespace

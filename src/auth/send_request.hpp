@@ -18,12 +18,12 @@ common::Error SendRequest(const common::rest::Client& client, const common::rest
                           const common::rest::Target& resp_target,
                           std::string_view invalid_token_code) {
   auto sent = client.Do(r, resp_target);
-  if (!sent.err) return {};
-  const auto* response = sent.err.As<common::rest::ErrorResponse>();
-  if (response == nullptr) return sent.err;
+  if (!sent.Err) return {};
+  const auto* response = sent.Err.As<common::rest::ErrorResponse>();
+  if (response == nullptr) return sent.Err;
   E service_error;
   if (common::Unmarshal(response->Message, service_error) || service_error.Code().empty()) {
-    return sent.err;
+    return sent.Err;
   }
   if (service_error.Code() == invalid_token_code) {
     return NewInvalidTokenError(service_error.Description());

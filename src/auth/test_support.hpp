@@ -29,12 +29,12 @@ class TokenServiceTest : public ::testing::Test {
   static void ExpectTokenForm(const common::rest::testing::Received& got, const std::string& target,
                               const std::string& authorization, const std::string& body,
                               const std::string& name) {
-    EXPECT_EQ(got.method, "POST") << name;
-    EXPECT_EQ(got.target, target) << name;
+    EXPECT_EQ(got.Method, "POST") << name;
+    EXPECT_EQ(got.Target, target) << name;
     EXPECT_EQ(got.Header("Authorization"), authorization) << name;
     EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded") << name;
     EXPECT_EQ(got.Header("Accept"), "application/json") << name;
-    EXPECT_EQ(got.body, body) << name;
+    EXPECT_EQ(got.Body, body) << name;
   }
 
   // Which of the token service's errors a failure is.
@@ -44,13 +44,13 @@ class TokenServiceTest : public ::testing::Test {
   // whose text is `text` (any text when empty).
   static void ExpectFailure(const common::Result<Token>& r, Kind kind, const std::string& text,
                             const std::string& name) {
-    ASSERT_TRUE(r.err) << name;
-    EXPECT_EQ(r.value, Token{}) << name;
-    EXPECT_EQ(r.err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
-    EXPECT_EQ(r.err.As<ServerError>() != nullptr, kind == kServer) << name;
-    EXPECT_EQ(r.err.As<common::rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
+    ASSERT_TRUE(r.Err) << name;
+    EXPECT_EQ(r.Value, Token{}) << name;
+    EXPECT_EQ(r.Err.As<InvalidTokenError>() != nullptr, kind == kInvalidToken) << name;
+    EXPECT_EQ(r.Err.As<ServerError>() != nullptr, kind == kServer) << name;
+    EXPECT_EQ(r.Err.As<common::rest::ErrorResponse>() != nullptr, kind == kErrorResponse) << name;
     if (!text.empty()) {
-      EXPECT_EQ(r.err.Message(), text) << name;
+      EXPECT_EQ(r.Err.Message(), text) << name;
     }
   }
 

@@ -98,9 +98,9 @@ class RestUAARepository : public UAARepository {
     for (const auto& [key, value] : params) r.Field(key, value);
 
     common::Result<Token> out;
-    out.err =
-        SendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.value), kInvalidTokenCode);
-    if (out.err) out.value = {};
+    out.Err =
+        SendRequest<UAAError>(client_, r, common::rest::Target::JSON(out.Value), kInvalidTokenCode);
+    if (out.Err) out.Value = {};
     return out;
   }
 

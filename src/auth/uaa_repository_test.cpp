@@ -52,8 +52,8 @@ TEST_F(UAARepositoryTest, EachOperationSendsItsForm) {
   for (const auto& c : cases) {
     server_->Expect({200, {}, kAnswer});
     auto r = c.call(*repo);
-    EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
-    EXPECT_EQ(r.value, kToken) << c.name;
+    EXPECT_FALSE(r.Err) << c.name << ": " << r.Err.Message();
+    EXPECT_EQ(r.Value, kToken) << c.name;
     ExpectTokenForm(server_->Next(), "/uaa/oauth/token", "Basic Y2Y6", c.body, c.name);
   }
 }
@@ -62,12 +62,12 @@ TEST_F(UAARepositoryTest, DisconnectIAM) {
   server_->Expect({200, {}, "not even JSON"});
   EXPECT_FALSE(Repository()->DisconnectIAM("bearer uaa.a"));
   auto got = server_->Next();
-  EXPECT_EQ(got.method, "POST");
-  EXPECT_EQ(got.target, "/uaa/oauth/token/disconnect");
+  EXPECT_EQ(got.Method, "POST");
+  EXPECT_EQ(got.Target, "/uaa/oauth/token/disconnect");
   EXPECT_EQ(got.Header("Authorization"), "bearer uaa.a");
   EXPECT_EQ(got.Header("Content-Type"), "application/json");
   EXPECT_EQ(got.Header("Content-Length"), "0");
-  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.Body, "");
 
   server_->Expect({401, {}, R"({"error":"invalid-token","error_description":"gone"})"});
   auto err = Repository()->DisconnectIAM("bearer uaa.a");

@@ -18,8 +18,8 @@ TEST(Base64, EncodesWithPadding) {
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(Base64Encode(bytes), text) << text;
     const auto back = Base64Decode(text);
-    EXPECT_FALSE(back.err) << text;
-    EXPECT_EQ(back.value, bytes) << text;
+    EXPECT_FALSE(back.Err) << text;
+    EXPECT_EQ(back.Value, bytes) << text;
   }
 }
 
@@ -41,16 +41,16 @@ TEST(Base64, DecodeRefusesWhatIsNotStrictStandardBase64) {
   };
   for (const auto& c : cases) {
     const auto got = Base64Decode(c.text);
-    EXPECT_EQ(got.err.Message(), c.want) << c.text;
-    EXPECT_EQ(got.value, "") << c.text;
+    EXPECT_EQ(got.Err.Message(), c.want) << c.text;
+    EXPECT_EQ(got.Value, "") << c.text;
   }
 }
 
 TEST(Base64, DecodeIgnoresBitsPastTheLastByte) {
   // "Zh==" and "Zm9=" carry bits that a canonical encoder leaves zero.
-  EXPECT_EQ(Base64Decode("Zh==").value, "f");
-  EXPECT_EQ(Base64Decode("Zm9=").value, "fo");
-  EXPECT_FALSE(Base64Decode("Zh==").err);
+  EXPECT_EQ(Base64Decode("Zh==").Value, "f");
+  EXPECT_EQ(Base64Decode("Zm9=").Value, "fo");
+  EXPECT_FALSE(Base64Decode("Zh==").Err);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class Error {
 /// A value together with the error of the operation that produced it.
 template <typename T>
 struct Result {
-  T value{};
-  Error err;
+  T Value{};
+  Error Err;
 };
 
 }  // namespace common

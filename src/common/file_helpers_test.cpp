@@ -94,10 +94,10 @@ TEST(FileHelpers, ReadRegularFileRefusesWhatIsNoFileWithoutWaiting) {
   };
   for (const auto& c : cases) {
     const Result<std::string> read = ReadRegularFile(c.path);
-    EXPECT_EQ(read.value, c.bytes) << c.path;
-    EXPECT_EQ(read.err.Message(), c.err) << c.path;
+    EXPECT_EQ(read.Value, c.bytes) << c.path;
+    EXPECT_EQ(read.Err.Message(), c.err) << c.path;
   }
-  EXPECT_EQ(ReadRegularFile(dir + "/none").err.Kind(), ErrorKind::kNotExist);
+  EXPECT_EQ(ReadRegularFile(dir + "/none").Err.Kind(), ErrorKind::kNotExist);
 }
 
 }  // namespace

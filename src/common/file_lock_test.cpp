@@ -21,18 +21,18 @@ TEST(FileLock, HoldersTakeTurns) {
   testing::TempDir dir;
   const std::string path = dir.Path() + "/config.json.lock";
   Result<FileLock> first = FileLock::Acquire(path);
-  ASSERT_FALSE(first.err) << first.err.Message();
-  ASSERT_TRUE(first.value.held());
+  ASSERT_FALSE(first.Err) << first.Err.Message();
+  ASSERT_TRUE(first.Value.held());
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A second lock on the same file waits, also within one process.
   std::atomic<bool> second_held{false};
-  std::thread second([&] { second_held = FileLock::Acquire(path).value.held(); });
+  std::thread second([&] { second_held = FileLock::Acquire(path).Value.held(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(second_held);
-  first.value = FileLock();
+  first.Value = FileLock();
   second.join();
   EXPECT_TRUE(second_held);
 }
@@ -46,7 +46,7 @@ TEST(FileLock, AKilledHolderLeavesItFree) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     const Result<FileLock> lock = FileLock::Acquire(path);
-    (void)!::write(ready[1], lock.value.held() ? "y" : "n", 1);
+    (void)!::write(ready[1], lock.Value.held() ? "y" : "n", 1);
     ::pause();
     ::_exit(0);
   }
@@ -57,7 +57,7 @@ TEST(FileLock, AKilledHolderLeavesItFree) {
   ::waitpid(child, nullptr, 0);
   ::close(ready[0]);
   ::close(ready[1]);
-  EXPECT_TRUE(FileLock::Acquire(path).value.held());
+  EXPECT_TRUE(FileLock::Acquire(path).Value.held());
 }
 
 TEST(FileLock, OnlyARegularFileIsALockFile) {
@@ -68,8 +68,8 @@ TEST(FileLock, OnlyARegularFileIsALockFile) {
   std::filesystem::create_directory(dir.Path() + "/dir");
   for (const char* name : {"link", "fifo", "dir"}) {
     const Result<FileLock> lock = FileLock::Acquire(dir.Path() + "/" + name);
-    EXPECT_TRUE(lock.err) << name;
-    EXPECT_FALSE(lock.value.held()) << name;
+    EXPECT_TRUE(lock.Err) << name;
+    EXPECT_FALSE(lock.Value.held()) << name;
   }
 }
 

@@ -25,12 +25,12 @@ Result<std::string> ReadAll(Reader& r) {
   char buf[kChunk];
   for (;;) {
     auto got = r.Read(buf, sizeof buf);
-    if (got.err) {
-      out.err = got.err;
+    if (got.Err) {
+      out.Err = got.Err;
       return out;
     }
-    if (got.value == 0) return out;
-    out.value.append(buf, got.value);
+    if (got.Value == 0) return out;
+    out.Value.append(buf, got.Value);
   }
 }
 
@@ -38,9 +38,9 @@ Error Copy(Writer& w, Reader& r) {
   char buf[kChunk];
   for (;;) {
     auto got = r.Read(buf, sizeof buf);
-    if (got.err) return got.err;
-    if (got.value == 0) return {};
-    if (auto err = w.Write(std::string_view(buf, got.value))) return err;
+    if (got.Err) return got.Err;
+    if (got.Value == 0) return {};
+    if (auto err = w.Write(std::string_view(buf, got.Value))) return err;
   }
 }
 

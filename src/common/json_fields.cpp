@@ -221,11 +221,11 @@ std::string KindOf(const Json& j) {
 
 common::Result<Json> Parse(std::string_view bytes) {
   auto scanned = Scan(common::ToValidUtf8(bytes));
-  if (scanned.err) return {{}, scanned.err};
+  if (scanned.Err) return {{}, scanned.Err};
   try {
     Json doc;
-    DomWithLiterals builder(doc, scanned.value.literals);
-    Json::sax_parse(scanned.value.text, &builder);
+    DomWithLiterals builder(doc, scanned.Value.literals);
+    Json::sax_parse(scanned.Value.text, &builder);
     return {std::move(doc), {}};
   } catch (const Json::exception& e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.

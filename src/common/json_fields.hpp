@@ -249,15 +249,15 @@ common::Error Decode(const Json& doc, T& record) {
 template <Record T>
 common::Error Unmarshal(std::string_view bytes, T& record) {
   auto parsed = Parse(bytes);
-  if (parsed.err) return parsed.err;
-  return Decode(parsed.value, record);
+  if (parsed.Err) return parsed.Err;
+  return Decode(parsed.Value, record);
 }
 
 /// The record's JSON text in the given layout.
 template <Record T>
 common::Result<std::string> Marshal(const T& record, const common::Options& options) {
   common::Result<std::string> out;
-  out.err = common::Write(Encode(record), options, &out.value);
+  out.Err = common::Write(Encode(record), options, &out.Value);
   return out;
 }
 

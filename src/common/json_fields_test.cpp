@@ -57,8 +57,8 @@ TEST(JsonFields, PrettyLayoutHasTwoSpaceIndentAndNoFinalNewline) {
   Outer o;
   o.List = std::vector<Inner>{{"", "a", false}};
   auto out = Marshal(o, kPretty);
-  ASSERT_FALSE(out.err);
-  EXPECT_EQ(out.value,
+  ASSERT_FALSE(out.Err);
+  EXPECT_EQ(out.Value,
             "{\n  \"Text\": \"\",\n  \"Flag\": false,\n  \"Count\": 0,\n  \"Size\": 0,\n"
             "  \"Nested\": {\n    \"Name\": \"\",\n    \"On\": false\n  },\n"
             "  \"List\": [\n    {\n      \"Name\": \"a\",\n      \"On\": false\n    }\n  ]\n}");
@@ -73,9 +73,9 @@ TEST(JsonFields, RoundTrips) {
   o.Nested = {"g", "n", true};
   o.List = std::vector<Inner>{{"i", "a", true}};
   const auto text = Marshal(o, kPretty);
-  ASSERT_FALSE(text.err);
+  ASSERT_FALSE(text.Err);
   Outer back;
-  ASSERT_FALSE(Unmarshal(text.value, back));
+  ASSERT_FALSE(Unmarshal(text.Value, back));
   EXPECT_EQ(Compact(back), Compact(o));
 }
 
@@ -186,16 +186,16 @@ TEST(JsonFields, ParseTakesInvalidUtf8AsReplacementAndLimitsDepth) {
   EXPECT_EQ(o.Text, "a\uFFFD\uFFFD");
 
   const std::string ok_depth = std::string(10000, '[') + std::string(10000, ']');
-  EXPECT_FALSE(Parse(ok_depth).err);
+  EXPECT_FALSE(Parse(ok_depth).Err);
   const std::string too_deep = std::string(10001, '[') + std::string(10001, ']');
-  EXPECT_EQ(Parse(too_deep).err.Message(), "json: exceeded max depth");
+  EXPECT_EQ(Parse(too_deep).Err.Message(), "json: exceeded max depth");
   // Brackets inside texts do not count.
-  EXPECT_FALSE(Parse("\"" + std::string(20000, '[') + "\"").err);
+  EXPECT_FALSE(Parse("\"" + std::string(20000, '[') + "\"").Err);
 
   const auto broken = Parse("{\"a\":");
-  ASSERT_TRUE(broken.err);
-  EXPECT_EQ(broken.err.Message().rfind("json: ", 0), 0u);
-  EXPECT_EQ(broken.err.Message().find("[json.exception"), std::string::npos);
+  ASSERT_TRUE(broken.Err);
+  EXPECT_EQ(broken.Err.Message().rfind("json: ", 0), 0u);
+  EXPECT_EQ(broken.Err.Message().find("[json.exception"), std::string::npos);
 }
 
 }  // namespace
@@ -231,8 +231,8 @@ TEST(JsonFields, ValuesTheHostAcceptsReadAndWriteBack) {
   };
   for (const auto& c : cases) {
     auto parsed = Parse(c.doc);
-    ASSERT_FALSE(parsed.err) << c.name << ": " << parsed.err.Message();
-    EXPECT_EQ(common::ToString(parsed.value), c.written) << c.name;
+    ASSERT_FALSE(parsed.Err) << c.name << ": " << parsed.Err.Message();
+    EXPECT_EQ(common::ToString(parsed.Value), c.written) << c.name;
   }
 }
 
@@ -253,7 +253,7 @@ TEST(JsonFields, AUnicodeEscapeIsFourHexDigits) {
       R"({"k":"\ud800\u"})",
       R"({"\udc0":1})",
   };
-  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).err) << testing::PrintToString(doc);
+  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).Err) << testing::PrintToString(doc);
 
   const std::pair<std::string, std::string> read[] = {
       {R"({"k":"\uD83D\uDE00"})", "{\"k\":\"\U0001F600\"}"},
@@ -262,8 +262,8 @@ TEST(JsonFields, AUnicodeEscapeIsFourHexDigits) {
   };
   for (const auto& [doc, written] : read) {
     const auto parsed = Parse(doc);
-    ASSERT_FALSE(parsed.err) << doc << ": " << parsed.err.Message();
-    EXPECT_EQ(common::ToString(parsed.value), written) << doc;
+    ASSERT_FALSE(parsed.Err) << doc << ": " << parsed.Err.Message();
+    EXPECT_EQ(common::ToString(parsed.Value), written) << doc;
   }
 }
 
@@ -302,8 +302,8 @@ TEST(JsonFields, AnythingButBlanksAfterTheDocumentIsRefused) {
       "{} x",
       "{}{}",
   };
-  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).err) << testing::PrintToString(doc);
-  EXPECT_FALSE(Parse("{}\n\t \r\n").err);
+  for (const auto& doc : refused) EXPECT_TRUE(Parse(doc).Err) << testing::PrintToString(doc);
+  EXPECT_FALSE(Parse("{}\n\t \r\n").Err);
 }
 
 }  // namespace

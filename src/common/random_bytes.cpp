@@ -23,10 +23,10 @@ bool FillRandom(void* buffer, std::size_t size) {
 
 Result<std::string> RandomBytes(std::size_t count) {
   Result<std::string> r;
-  r.value.resize(count);
-  if (!FillRandom(r.value.data(), count)) {
-    r.err = Error(std::string("cannot read random bytes from the kernel: ") + std::strerror(errno));
-    r.value.clear();
+  r.Value.resize(count);
+  if (!FillRandom(r.Value.data(), count)) {
+    r.Err = Error(std::string("cannot read random bytes from the kernel: ") + std::strerror(errno));
+    r.Value.clear();
   }
   return r;
 }

@@ -25,10 +25,10 @@ TEST(RandomBytes, GivesExactlyTheCountAsked) {
                                   std::size_t{257}, kBig}) {
     SCOPED_TRACE(count);
     auto r = RandomBytes(count);
-    ASSERT_FALSE(r.err) << r.err.Message();
-    EXPECT_EQ(r.value.size(), count);
+    ASSERT_FALSE(r.Err) << r.Err.Message();
+    EXPECT_EQ(r.Value.size(), count);
     if (count >= 4096) {
-      EXPECT_FALSE(ZeroTail(r.value, 4096));
+      EXPECT_FALSE(ZeroTail(r.Value, 4096));
     }
   }
 }
@@ -36,8 +36,8 @@ TEST(RandomBytes, GivesExactlyTheCountAsked) {
 TEST(RandomBytes, TwoDrawsDiffer) {
   auto a = RandomBytes(30);
   auto b = RandomBytes(30);
-  ASSERT_FALSE(a.err || b.err);
-  EXPECT_NE(a.value, b.value);
+  ASSERT_FALSE(a.Err || b.Err);
+  EXPECT_NE(a.Value, b.Value);
 }
 
 std::atomic<int> alarms{0};
@@ -56,9 +56,9 @@ TEST(RandomBytes, GoesOnWhenSignalsInterrupt) {
   const std::size_t kCount = 16u << 20;
   for (int i = 0; i < 4; ++i) {
     auto r = RandomBytes(kCount);
-    ASSERT_FALSE(r.err) << r.err.Message();
-    EXPECT_EQ(r.value.size(), kCount);
-    EXPECT_FALSE(ZeroTail(r.value, 4096));
+    ASSERT_FALSE(r.Err) << r.Err.Message();
+    EXPECT_EQ(r.Value.size(), kCount);
+    EXPECT_FALSE(ZeroTail(r.Value, 4096));
   }
   itimerval off = {};
   setitimer(ITIMER_REAL, &off, nullptr);

@@ -6,15 +6,15 @@ common::Result<std::string> CFConfigData::Marshal() {
   ConfigVersion = kCFConfigVersion;
   Raw.Value = common::Encode(*this);
   common::Result<std::string> out;
-  out.err = common::Write(Raw.Value, common::kPretty, &out.value);
+  out.Err = common::Write(Raw.Value, common::kPretty, &out.Value);
   return out;
 }
 
 common::Error CFConfigData::Unmarshal(std::string_view bytes) {
   auto parsed = common::Parse(bytes);
-  if (parsed.err) return parsed.err;
-  if (auto err = common::Decode(parsed.value, *this)) return err;
-  if (ConfigVersion == kCFConfigVersion) return Raw.Take(std::move(parsed.value));
+  if (parsed.Err) return parsed.Err;
+  if (auto err = common::Decode(parsed.Value, *this)) return err;
+  if (ConfigVersion == kCFConfigVersion) return Raw.Take(std::move(parsed.Value));
 
   // Another format: nothing of it is used, and the file stays as it is until
   // the next save replaces it.

@@ -162,7 +162,7 @@ TEST(CFConfig, SettersAndResets) {
 TEST(CFConfig, UserFactsComeFromTheUAAToken) {
   auto persistor = std::make_shared<MemoryPersistor>();
   // {"user_name":"u1","email":"u@cf","user_id":"guid-1"}
-  persistor->content =
+  persistor->Content =
       R"({"ConfigVersion":3,"AccessToken":"bearer h.eyJ1c2VyX25hbWUiOiJ1MSIsImVtYWlsIjoidUBjZiIsInVzZXJfaWQiOiJndWlkLTEifQ.s"})";
   CFConfigStore store(persistor, nullptr);
   EXPECT_EQ(store.Username(), "u1");
@@ -173,7 +173,7 @@ TEST(CFConfig, UserFactsComeFromTheUAAToken) {
 TEST(CFConfig, CreationOnlyAsksWhetherTheFileExists) {
   auto persistor = std::make_shared<MemoryPersistor>();
   CFConfigStore store(persistor, nullptr);
-  EXPECT_EQ(persistor->loads + persistor->saves, 0);
+  EXPECT_EQ(persistor->Loads + persistor->Saves, 0);
 }
 
 }  // namespace

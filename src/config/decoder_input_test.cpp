@@ -86,12 +86,12 @@ void ExpectWritableAfter(const std::string& name, const std::string& input) {
   Data data;
   data.Unmarshal(input);
   auto written = data.Marshal();
-  ASSERT_FALSE(written.err) << name;
+  ASSERT_FALSE(written.Err) << name;
   Data again;
-  EXPECT_FALSE(again.Unmarshal(written.value)) << name;
+  EXPECT_FALSE(again.Unmarshal(written.Value)) << name;
   auto raw = data.Raw.Marshal();
-  ASSERT_FALSE(raw.err) << name;
-  EXPECT_FALSE(common::Parse(raw.value).err) << name;
+  ASSERT_FALSE(raw.Err) << name;
+  EXPECT_FALSE(common::Parse(raw.Value).Err) << name;
 }
 
 TEST(DecoderInput, NoInputCrashesADecoder) {

@@ -140,40 +140,40 @@ common::Error DiskPersistor::Load(DataInterface& data) {
   auto bytes = common::ReadRegularFile(file_path_);
   // The host writes its files in place: an empty file may be one it has
   // just cut and not yet written.
-  if (!bytes.err && bytes.value.empty()) {
+  if (!bytes.Err && bytes.Value.empty()) {
     pause_();
     bytes = common::ReadRegularFile(file_path_);
   }
-  if (bytes.err) {
+  if (bytes.Err) {
     // Only a missing file is made anew; one that cannot be read (no
     // access, not a regular file) is left as it is.
-    if (bytes.err.Kind() != common::ErrorKind::kNotExist) return bytes.err;
+    if (bytes.Err.Kind() != common::ErrorKind::kNotExist) return bytes.Err;
     return Save(data);
   }
-  if (!data.Unmarshal(bytes.value)) return {};
+  if (!data.Unmarshal(bytes.Value)) return {};
   // The repair replaces the file: what it held is kept first, and a file
   // that cannot be kept is not replaced. The decoder's reason stays unsaid:
   // it may quote the file, and the file holds the user's tokens.
-  if (!bytes.value.empty()) {
-    if (bytes.value.size() > kLargestCopy) {
+  if (!bytes.Value.empty()) {
+    if (bytes.Value.size() > kLargestCopy) {
       return common::Error(file_path_ +
                            " could not be decoded and is larger than 64 MiB, too large to be "
                            "kept; it was left as it is");
     }
-    auto copy = KeepCopy(file_path_, bytes.value);
-    if (copy.err) return copy.err;
-    RemoveOldCopies(file_path_, copy.value);
+    auto copy = KeepCopy(file_path_, bytes.Value);
+    if (copy.Err) return copy.Err;
+    RemoveOldCopies(file_path_, copy.Value);
     std::fflush(stdout);
     std::fprintf(stderr, "%s could not be decoded and was reset; its content was kept in %s\n",
-                 file_path_.c_str(), copy.value.c_str());
+                 file_path_.c_str(), copy.Value.c_str());
   }
   return Save(data);
 }
 
 common::Error DiskPersistor::Save(DataInterface& data) {
   auto bytes = data.Marshal();
-  if (bytes.err) return bytes.err;
-  return common::ReplaceFile(file_path_, bytes.value);
+  if (bytes.Err) return bytes.Err;
+  return common::ReplaceFile(file_path_, bytes.Value);
 }
 
 common::Result<common::FileLock> DiskPersistor::Lock() {

@@ -89,7 +89,7 @@ class LockedStore {
     // The file lock first, as always: a thread that holds it never waits
     // for one that holds only the in-process lock.
     common::Result<common::FileLock> file_lock = persistor_->Lock();
-    if (file_lock.err) return Saved(file_lock.err);
+    if (file_lock.Err) return Saved(file_lock.Err);
     // Held throughout, so that a full save of this process cannot land
     // between the read and the save and be undone by it.
     std::unique_lock lock(lock_);
@@ -98,19 +98,19 @@ class LockedStore {
     std::call_once(init_once_, [] {});
     RawFields fields = choose(std::as_const(fresh));
     common::Error saved;
-    if (!fields.err && !fields.value.empty()) {
+    if (!fields.Err && !fields.Value.empty()) {
       // Read once more: the host takes no lock of ours, and `choose` may
       // have waited long enough for it to change the file.
       fresh = blank_;
       if (auto err = persistor_->Load(fresh)) return Saved(err);
-      for (const RawField& f : fields.value) {
+      for (const RawField& f : fields.Value) {
         fresh.*(f.Field) = f.Value;
         fresh.Raw.Value[f.Key] = f.Value;
       }
       saved = persistor_->Save(fresh.Raw);
     }
     data_ = std::move(fresh);
-    if (fields.err) return fields.err;
+    if (fields.Err) return fields.Err;
     return Saved(saved);
   }
 

@@ -12,31 +12,31 @@ namespace config {
 class MemoryPersistor : public Persistor {
  public:
   /// The stored bytes; nothing when there is no file.
-  std::optional<std::string> content;
+  std::optional<std::string> Content;
   /// Returned by Load before anything is read (e.g. a permission failure).
-  common::Error load_error;
+  common::Error LoadError;
   /// Returned by every Save instead of storing.
-  common::Error save_error;
+  common::Error SaveError;
   /// Number of Load and Save calls.
-  int loads = 0;
-  int saves = 0;
+  int Loads = 0;
+  int Saves = 0;
 
-  bool Exists() override { return content.has_value(); }
+  bool Exists() override { return Content.has_value(); }
 
   common::Error Load(DataInterface& data) override {
-    ++loads;
-    common::Error result = load_error;
-    if (!result) result = content ? data.Unmarshal(*content) : common::Error("no such file");
+    ++Loads;
+    common::Error result = LoadError;
+    if (!result) result = Content ? data.Unmarshal(*Content) : common::Error("no such file");
     if (!result || result.Kind() == common::ErrorKind::kPermissionDenied) return result;
     return Save(data);
   }
 
   common::Error Save(DataInterface& data) override {
-    ++saves;
+    ++Saves;
     auto bytes = data.Marshal();
-    if (bytes.err) return bytes.err;
-    if (save_error) return save_error;
-    content = std::move(bytes.value);
+    if (bytes.Err) return bytes.Err;
+    if (SaveError) return SaveError;
+    Content = std::move(bytes.Value);
     return {};
   }
 };

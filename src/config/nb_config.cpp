@@ -126,13 +126,13 @@ common::Result<IAMTokens> NBConfigStore::RenewIAMTokens(const IAMTokenRenewal& r
   common::Result<IAMTokens> out;
   using Fields = LockedStore<NBConfigData>::RawFields;
   const common::Error err = store_.UpdateRaw([&](const NBConfigData& d) -> Fields {
-    out.value = {d.IAMToken, d.IAMRefreshToken};
-    common::Result<std::optional<IAMTokens>> renewed = renew(out.value);
-    if (renewed.err) return {{}, renewed.err};
-    if (!renewed.value) return {};
-    out.value = *renewed.value;
-    return {{{&NBConfigData::IAMToken, "IAMToken", out.value.Token},
-             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.value.RefreshToken}},
+    out.Value = {d.IAMToken, d.IAMRefreshToken};
+    common::Result<std::optional<IAMTokens>> renewed = renew(out.Value);
+    if (renewed.Err) return {{}, renewed.Err};
+    if (!renewed.Value) return {};
+    out.Value = *renewed.Value;
+    return {{{&NBConfigData::IAMToken, "IAMToken", out.Value.Token},
+             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.Value.RefreshToken}},
             {}};
   });
   if (err) return {{}, err};

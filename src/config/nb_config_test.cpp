@@ -78,12 +78,12 @@ TEST_F(NBConfigDiskTest, BothTokensGoInOneSave) {
   EXPECT_TRUE(errors_.Messages.empty());
 
   auto memory = std::make_shared<MemoryPersistor>();
-  memory->content = R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})";
+  memory->Content = R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})";
   NBConfigStore store(memory, errors_.Handler());
   EXPECT_EQ(store.IAMToken(), "bearer old");
-  const int saves = memory->saves;
+  const int saves = memory->Saves;
   store.SetIAMTokens("bearer new", "refresh");
-  EXPECT_EQ(memory->saves, saves + 1);
+  EXPECT_EQ(memory->Saves, saves + 1);
   EXPECT_EQ(store.IAMToken(), "bearer new");
   EXPECT_EQ(store.IAMRefreshToken(), "refresh");
 }
@@ -101,7 +101,7 @@ TEST_F(NBConfigDiskTest, TokenSaveKeepsWhatChangedSinceTheFirstRead) {
                         "ResourceGroup": {"GUID": "g2", "Name": "two"}, "HostOnly": [1, 2]})");
   store.SetIAMTokens("bearer new", "refresh");
 
-  const common::Json saved = common::Parse(ReadFile(Path())).value;
+  const common::Json saved = common::Parse(ReadFile(Path())).Value;
   EXPECT_EQ(saved["ResourceGroup"]["GUID"], "g2");
   EXPECT_EQ(saved["HostOnly"], common::Json::parse("[1, 2]"));
   EXPECT_EQ(saved["IAMToken"], "bearer new");
@@ -143,9 +143,9 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
     });
     EXPECT_EQ(seen.Token, "bearer other") << c.name;
     EXPECT_EQ(seen.RefreshToken, "other") << c.name;
-    EXPECT_EQ(stored.err.Message(), c.error) << c.name;
-    EXPECT_EQ(stored.value.Token, c.token) << c.name;
-    if (c.renewed.value) {
+    EXPECT_EQ(stored.Err.Message(), c.error) << c.name;
+    EXPECT_EQ(stored.Value.Token, c.token) << c.name;
+    if (c.renewed.Value) {
       EXPECT_NE(ReadFile(Path()).find(R"("IAMToken": "bearer new")"), std::string::npos);
       EXPECT_NE(ReadFile(Path()).find(R"("HostOnly": 1)"), std::string::npos);
     } else {
@@ -213,32 +213,32 @@ TEST_F(NBConfigDiskTest, ADirectoryInPlaceOfTheFileIsReported) {
 TEST(NBConfig, CreationTouchesNothingAndTheFileIsLoadedOnce) {
   auto persistor = std::make_shared<MemoryPersistor>();
   NBConfigStore store(persistor, nullptr);
-  EXPECT_EQ(persistor->loads + persistor->saves, 0);
+  EXPECT_EQ(persistor->Loads + persistor->Saves, 0);
   store.APIEndpoint();
   store.SetTrace("true");
   store.Locale();
-  EXPECT_EQ(persistor->loads, 1);
-  EXPECT_EQ(persistor->saves, 2);  // the default file, then the change
+  EXPECT_EQ(persistor->Loads, 1);
+  EXPECT_EQ(persistor->Saves, 2);  // the default file, then the change
 }
 
 TEST(NBConfig, LoadAndSaveFailuresGoToTheHandler) {
   auto persistor = std::make_shared<MemoryPersistor>();
-  persistor->content = R"({"Locale":"ja"})";
-  persistor->load_error =
+  persistor->Content = R"({"Locale":"ja"})";
+  persistor->LoadError =
       common::Error("open x: permission denied", common::ErrorKind::kPermissionDenied);
   Errors errors;
   NBConfigStore store(persistor, errors.Handler());
   EXPECT_EQ(store.Locale(), "");  // defaults after a failed load
-  EXPECT_EQ(persistor->saves, 0);
+  EXPECT_EQ(persistor->Saves, 0);
   EXPECT_EQ(errors.Messages, std::vector<std::string>{"open x: permission denied"});
 
-  persistor->save_error = common::Error("disk full");
+  persistor->SaveError = common::Error("disk full");
   store.SetLocale("de");
   EXPECT_EQ(store.Locale(), "de");  // the change stays in memory
-  persistor->save_error = {};
+  persistor->SaveError = {};
   store.SetTrace("t");
   EXPECT_EQ(errors.Messages.size(), 2u);
-  EXPECT_NE(persistor->content->find(R"("Locale": "de")"), std::string::npos);
+  EXPECT_NE(persistor->Content->find(R"("Locale": "de")"), std::string::npos);
 }
 
 TEST(NBConfig, ReadsAndWritesOfTheRecords) {
@@ -247,7 +247,7 @@ TEST(NBConfig, ReadsAndWritesOfTheRecords) {
 
   store.SetRegion({"kestrix:yp:us-south", "us-south", "public"});
   EXPECT_EQ(store.CurrentRegion(), (config::Region{"kestrix:yp:us-south", "us-south", "public"}));
-  EXPECT_NE(persistor->content->find(R"("RegionID": "kestrix:yp:us-south")"), std::string::npos);
+  EXPECT_NE(persistor->Content->find(R"("RegionID": "kestrix:yp:us-south")"), std::string::npos);
 
   store.SetAccount({"acc", "Name", "owner"});
   EXPECT_TRUE(store.HasTargetedAccount());
@@ -301,8 +301,8 @@ TEST(NBConfig, ClearSessionWithoutAFileWritesIt) {
   auto persistor = std::make_shared<MemoryPersistor>();
   NBConfigStore store(persistor, nullptr);
   store.ClearSession();
-  ASSERT_TRUE(persistor->content);
-  EXPECT_NE(persistor->content->find(R"("SDKVersion": "0.1.1")"), std::string::npos);
+  ASSERT_TRUE(persistor->Content);
+  EXPECT_NE(persistor->Content->find(R"("SDKVersion": "0.1.1")"), std::string::npos);
 }
 
 TEST(NBConfig, PluginRepositories) {
@@ -325,16 +325,16 @@ TEST(NBConfig, PluginRepositories) {
   EXPECT_EQ(left[0].Name, "Other");
   EXPECT_EQ(left[1].URL, "https://two");
 
-  const int saves = persistor->saves;
+  const int saves = persistor->Saves;
   store.UnsetPluginRepo("none");
-  EXPECT_EQ(persistor->saves, saves + 1);  // no match still saves
+  EXPECT_EQ(persistor->Saves, saves + 1);  // no match still saves
   EXPECT_EQ(store.PluginRepos().size(), 2u);
 }
 
 TEST(NBConfig, UserFactsComeFromTheIAMToken) {
   auto persistor = std::make_shared<MemoryPersistor>();
   // {"iam_id":"iam-1","email":"a@b.c","account":{"bss":"b","ims":"77"}}
-  persistor->content =
+  persistor->Content =
       R"({"IAMToken":"Bearer eyJhbGciOiJub25lIn0.eyJpYW1faWQiOiJpYW0tMSIsImVtYWlsIjoiYUBiLmMiLCJhY2NvdW50Ijp7ImJzcyI6ImIiLCJpbXMiOiI3NyJ9fQ.c2ln"})";
   NBConfigStore store(persistor, nullptr);
   EXPECT_EQ(store.UserEmail(), "a@b.c");

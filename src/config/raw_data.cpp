@@ -4,14 +4,14 @@ namespace config {
 
 common::Result<std::string> RawData::Marshal() {
   common::Result<std::string> out;
-  out.err = common::Write(Value, common::kPrettySorted, &out.value);
+  out.Err = common::Write(Value, common::kPrettySorted, &out.Value);
   return out;
 }
 
 common::Error RawData::Unmarshal(std::string_view bytes) {
   auto parsed = common::Parse(bytes);
-  if (parsed.err) return parsed.err;
-  return Take(std::move(parsed.value));
+  if (parsed.Err) return parsed.Err;
+  return Take(std::move(parsed.Value));
 }
 
 common::Error RawData::Take(common::Json doc) {

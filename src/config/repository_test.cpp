@@ -98,7 +98,7 @@ TEST(Repository, SharedSettingsGoToBothFilesButAreReadFromTheCore) {
   f.repo->SetSSLDisabled(true);
   f.repo->SetColorEnabled("false");
   f.repo->SetTrace("true");
-  for (const auto& content : {*f.nb->content, *f.cf->content}) {
+  for (const auto& content : {*f.nb->Content, *f.cf->Content}) {
     EXPECT_NE(content.find(R"("Locale": "fr_FR")"), std::string::npos);
     EXPECT_NE(content.find(R"("SSLDisabled": true)"), std::string::npos);
     EXPECT_NE(content.find(R"("ColorEnabled": "false")"), std::string::npos);
@@ -107,8 +107,8 @@ TEST(Repository, SharedSettingsGoToBothFilesButAreReadFromTheCore) {
 
   // A Cloud Foundry file changed by hand does not change what is read.
   Fixture g;
-  g.nb->content = R"({"Locale":"fr_FR"})";
-  g.cf->content = R"({"ConfigVersion":3,"Locale":"de_DE","Trace":"x"})";
+  g.nb->Content = R"({"Locale":"fr_FR"})";
+  g.cf->Content = R"({"ConfigVersion":3,"Locale":"de_DE","Trace":"x"})";
   g.repo = NewCoreConfigFromPersistor(g.cf, g.nb, nullptr);
   EXPECT_EQ(g.repo->Locale(), "fr_FR");
   EXPECT_EQ(g.repo->Trace(), "");
@@ -147,7 +147,7 @@ TEST(Repository, ResetsChangeBothFiles) {
 
 TEST(Repository, HasTargetedCFNeedsTargetAndAPIVersion) {
   Fixture f;
-  f.cf->content = R"({"ConfigVersion":3,"Target":"https://api.cf"})";
+  f.cf->Content = R"({"ConfigVersion":3,"Target":"https://api.cf"})";
   f.repo = NewCoreConfigFromPersistor(f.cf, f.nb, nullptr);
   EXPECT_FALSE(f.repo->HasTargetedCF());
   f.repo->CFConfig()->SetAPIVersion("3.0");
@@ -159,18 +159,18 @@ TEST(Repository, AFailedCoreSaveIsReportedBeforeTheCloudFoundryFileIsTouched) {
   Fixture f;
   f.repo->Locale();
   f.repo->CFConfig()->APIEndpoint();
-  f.nb->save_error = common::Error("core save failed");
+  f.nb->SaveError = common::Error("core save failed");
   int cf_saves_at_error = -1;
   f.repo = NewCoreConfigFromPersistor(f.cf, f.nb, [&](const common::Error& err) {
     f.errors.Messages.push_back(err.Message());
-    cf_saves_at_error = f.cf->saves;
+    cf_saves_at_error = f.cf->Saves;
   });
-  const int cf_saves_before = f.cf->saves;
+  const int cf_saves_before = f.cf->Saves;
   f.repo->SetLocale("it_IT");
   EXPECT_EQ(f.errors.Messages, std::vector<std::string>{"core save failed"});
   EXPECT_EQ(cf_saves_at_error, cf_saves_before);
   // The handler returned, so the Cloud Foundry change is made as well.
-  EXPECT_NE(f.cf->content->find(R"("Locale": "it_IT")"), std::string::npos);
+  EXPECT_NE(f.cf->Content->find(R"("Locale": "it_IT")"), std::string::npos);
 }
 
 class RepositoryDiskTest : public TempDirTest {};

@@ -81,7 +81,7 @@ TEST_F(StoreConcurrencyTest, ReadersAndWritersOnOneRepository) {
 
 TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {
   auto persistor = std::make_shared<config::MemoryPersistor>();
-  persistor->content = R"({"Locale":"pt_BR"})";
+  persistor->Content = R"({"Locale":"pt_BR"})";
   NBConfigStore store(persistor, nullptr);
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
@@ -92,7 +92,7 @@ TEST_F(StoreConcurrencyTest, ConcurrentFirstAccessesLoadOnce) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(persistor->loads, 1);
+  EXPECT_EQ(persistor->Loads, 1);
 }
 
 }  // namespace

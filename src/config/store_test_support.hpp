@@ -31,7 +31,7 @@ inline std::string Base64(std::string_view bytes) {
 inline std::vector<std::string> TopKeys(const std::string& text) {
   std::vector<std::string> keys;
   auto doc = common::Parse(text);
-  for (auto it = doc.value.begin(); doc.value.is_object() && it != doc.value.end(); ++it) {
+  for (auto it = doc.Value.begin(); doc.Value.is_object() && it != doc.Value.end(); ++it) {
     keys.push_back(it.key());
   }
   return keys;

@@ -17,9 +17,9 @@ std::optional<int64_t> TokenExpiry(std::string_view token) {
       common::Base64DecodeEitherAlphabet(token.substr(first + 1, second - first - 1));
   if (!payload) return std::nullopt;
   const auto doc = common::Parse(*payload);
-  if (doc.err || !doc.value.is_object()) return std::nullopt;
-  const auto exp = doc.value.find("exp");
-  if (exp == doc.value.end()) return std::nullopt;
+  if (doc.Err || !doc.Value.is_object()) return std::nullopt;
+  const auto exp = doc.Value.find("exp");
+  if (exp == doc.Value.end()) return std::nullopt;
   if (exp->is_number_integer()) {
     if (exp->is_number_unsigned() &&
         exp->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {

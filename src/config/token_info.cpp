@@ -19,8 +19,8 @@ std::optional<std::string> Payload(std::string_view token) {
   if (segment.size() % 4 == 2) segment += "==";
   if (segment.size() % 4 == 3) segment += "=";
   auto bytes = common::Base64Decode(segment);
-  if (bytes.err) return std::nullopt;
-  return std::move(bytes.value);
+  if (bytes.Err) return std::nullopt;
+  return std::move(bytes.Value);
 }
 
 template <typename Info>

@@ -45,18 +45,18 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 // there is no trace. A trace that cannot be written never stops the command.
 std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
   const auto log = common::rest::OpenTraceLog(setting);
-  if (log.err) {
-    std::fputs(common::rest::CannotWriteTrace(setting, log.err.Message()).c_str(), err);
+  if (log.Err) {
+    std::fputs(common::rest::CannotWriteTrace(setting, log.Err.Message()).c_str(), err);
     std::fflush(err);
     return "";
   }
-  if (!log.value) return "";
+  if (!log.Value) return "";
   const std::string token = context.IAMToken();
-  log.value->AddSecret(token);
-  log.value->AddSecret(token.substr(token.find(' ') + 1));
-  log.value->AddSecret(context.IAMRefreshToken());
-  common::rest::SetTraceLog(log.value);
-  return log.value->OnStandardError() ? "true" : setting;
+  log.Value->AddSecret(token);
+  log.Value->AddSecret(token.substr(token.find(' ') + 1));
+  log.Value->AddSecret(context.IAMRefreshToken());
+  common::rest::SetTraceLog(log.Value);
+  return log.Value->OnStandardError() ? "true" : setting;
 }
 
 }  // namespace
@@ -72,13 +72,13 @@ std::string JoinArgs(const std::vector<std::string>& args) {
 
 void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
              const RunEnv& env) {
-  std::fputs("Nimbra CLI Corvane tool\n", env.out);
+  std::fputs("Nimbra CLI Corvane tool\n", env.Out);
   const bool help = AsksForHelp(args);
   if (!help && AnyHoldsAComma(args)) {
-    std::fflush(env.out);
-    std::fputs(kCommaInArgument, env.err);
-    std::fflush(env.err);
-    env.ui.Failed(kScriptMessageShown);
+    std::fflush(env.Out);
+    std::fputs(kCommaInArgument, env.Err);
+    std::fflush(env.Err);
+    env.UI.Failed(kScriptMessageShown);
     return;
   }
 
@@ -86,18 +86,18 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   // before a renewal that an interrupt may cut short. Output that cannot even
   // take the banner would hide whatever the command did: it is not run, and
   // no login is renewed for it.
-  if (std::fflush(env.out) != 0 || std::ferror(env.out)) {
-    std::fprintf(env.err, "Cannot write the output: %s\n", std::strerror(errno));
+  if (std::fflush(env.Out) != 0 || std::ferror(env.Out)) {
+    std::fprintf(env.Err, "Cannot write the output: %s\n", std::strerror(errno));
     return;
   }
 
   // The trace covers the token request as well as the scripts' requests.
-  std::string script_trace = help ? "" : StartTrace(context.Trace(), context, env.err);
+  std::string script_trace = help ? "" : StartTrace(context.Trace(), context, env.Err);
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token =
       help ? context.IAMToken()
-           : TokenForTheRun(context, env.err, env.now ? env.now() : std::time(nullptr));
+           : TokenForTheRun(context, env.Err, env.Now ? env.Now() : std::time(nullptr));
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);
@@ -109,27 +109,27 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
   std::fflush(nullptr);
 
   BridgeCall call;
-  call.plugin_dir = plugin_dir.c_str();
-  call.iam_token = iam_token.c_str();
-  call.account_id = account_id.c_str();
-  call.resource_group = resource_group.c_str();
-  call.joined_args = joined_args.c_str();
-  call.trace = script_trace.c_str();
-  const BridgeResult result = env.bridge(call);
+  call.PluginDir = plugin_dir.c_str();
+  call.IAMToken = iam_token.c_str();
+  call.AccountID = account_id.c_str();
+  call.ResourceGroup = resource_group.c_str();
+  call.JoinedArgs = joined_args.c_str();
+  call.Trace = script_trace.c_str();
+  const BridgeResult result = env.Bridge(call);
   common::rest::SetTraceLog(nullptr);
 
   switch (result) {
     case kScriptsDone:
-      env.ui.Ok();
+      env.UI.Ok();
       break;
     case kInterpreterFailed:
-      env.ui.Failed(kReinstall);
+      env.UI.Failed(kReinstall);
       break;
     case kScriptsFailed:
-      env.ui.Failed(kScriptMessageShown);
+      env.UI.Failed(kScriptMessageShown);
       break;
     case kScriptsCrashed:
-      env.ui.Failed(kPanic);
+      env.UI.Failed(kPanic);
       break;
     default:
       // Codes the bridge never returns are not reported at all.

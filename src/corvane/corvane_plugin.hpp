@@ -23,15 +23,15 @@ using BridgeFunc = std::function<BridgeResult(const BridgeCall& call)>;
 /// UI and the carried scripts, tests substitute them.
 struct RunEnv {
   /// Where OK and FAILED are reported.
-  terminal::UI& ui;
+  terminal::UI& UI;
   /// Where the banner is written (standard output).
-  std::FILE* out;
+  std::FILE* Out;
   /// Where the run's own failures are reported (standard error).
-  std::FILE* err;
+  std::FILE* Err;
   /// The bridge.
-  BridgeFunc bridge;
+  BridgeFunc Bridge;
   /// Seconds since the epoch; empty means the system clock.
-  std::function<int64_t()> now = {};
+  std::function<int64_t()> Now = {};
 };
 
 /// The cluster plug-in: its metadata and its run.

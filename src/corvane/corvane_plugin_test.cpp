@@ -65,7 +65,7 @@ class CorvaneRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto nb = std::make_shared<config::MemoryPersistor>();
-    nb->content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
+    nb->Content = R"({"IAMToken": "Bearer abc.def", "Account": {"GUID": "acc-1"},
                       "ResourceGroup": {"GUID": "rg-1"}})";
     auto cf = std::make_shared<config::MemoryPersistor>();
     context_ = plugin::CreatePluginContext(
@@ -85,8 +85,7 @@ class CorvaneRunTest : public ::testing::Test {
   std::string Run(const std::vector<std::string>& args, BridgeResult result) {
     terminal::StdUI ui(std::make_shared<common::StringReader>(""), ui_out_);
     BridgeFunc bridge = [&](const BridgeCall& call) {
-      seen_ = {call.plugin_dir, call.iam_token, call.account_id, call.resource_group,
-               call.joined_args};
+      seen_ = {call.PluginDir, call.IAMToken, call.AccountID, call.ResourceGroup, call.JoinedArgs};
       out_at_call_ = std::string(out_buf_, out_len_);
       ui_at_call_ = ui_out_->Text();
       return result;

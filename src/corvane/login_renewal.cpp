@@ -55,8 +55,8 @@ std::string TokenForTheRun(plugin::PluginContext& context, std::FILE* err, int64
   const std::string refresh = context.IAMRefreshToken();
   if (!NeedsRenewal(stored, refresh, now)) return stored;
   const common::Result<std::string> renewed = context.RefreshIAMToken();
-  if (!renewed.err) return renewed.value;
-  std::fputs(RenewalFailure(renewed.err.Message(), stored, refresh).c_str(), err);
+  if (!renewed.Err) return renewed.Value;
+  std::fputs(RenewalFailure(renewed.Err.Message(), stored, refresh).c_str(), err);
   std::fflush(err);
   return stored;
 }

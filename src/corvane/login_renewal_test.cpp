@@ -113,8 +113,8 @@ class RenewalRunTest : public ::testing::Test {
     context_->TraceSetting = trace_;
     // The token service's answer; a new login is stored as the context would store it.
     context_->Renew = [context = context_.get(), answer]() {
-      if (!answer.err) {
-        context->StoredIAMToken = answer.value;
+      if (!answer.Err) {
+        context->StoredIAMToken = answer.Value;
         context->StoredIAMRefreshToken = "new-refresh";
       }
       return answer;
@@ -123,7 +123,7 @@ class RenewalRunTest : public ::testing::Test {
                        std::make_shared<common::StringWriter>());
     std::vector<std::string> seen;
     BridgeFunc bridge = [&](const BridgeCall& call) {
-      seen = {call.iam_token, call.trace};
+      seen = {call.IAMToken, call.Trace};
       return kScriptsDone;
     };
     RunWith(*context_, args, RunEnv{ui, out_, err_, bridge, [] { return kNow; }});

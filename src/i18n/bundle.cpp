@@ -26,13 +26,13 @@ common::Result<Translation> NewTranslation(const nlohmann::json& entry) {
   Translation t;
   const auto text = entry.find("translation");
   if (text == entry.end() || text->is_null()) {
-    t.Single = Template::Parse("").value;
+    t.Single = Template::Parse("").Value;
     return R{std::move(t), {}};
   }
   if (text->is_string()) {
     auto parsed = Template::Parse(text->get_ref<const std::string&>());
-    if (parsed.err) return R{{}, parsed.err};
-    t.Single = std::move(parsed.value);
+    if (parsed.Err) return R{{}, parsed.Err};
+    t.Single = std::move(parsed.Value);
     return R{std::move(t), {}};
   }
   if (!text->is_object()) {
@@ -48,8 +48,8 @@ common::Result<Translation> NewTranslation(const nlohmann::json& entry) {
                                      {category, id_text}))};
     }
     auto parsed = Template::Parse(form.get_ref<const std::string&>());
-    if (parsed.err) return R{{}, parsed.err};
-    t.Plural.emplace(category, std::move(parsed.value));
+    if (parsed.Err) return R{{}, parsed.Err};
+    t.Plural.emplace(category, std::move(parsed.Value));
   }
   return R{std::move(t), {}};
 }
@@ -92,8 +92,8 @@ common::Error Bundle::ParseTranslationFileBytes(std::string_view filename, std::
   std::vector<std::pair<std::string, Translation>> parsed;
   for (const auto& entry : doc) {
     auto t = NewTranslation(entry);
-    if (t.err) return t.err;
-    parsed.emplace_back(entry["id"].get<std::string>(), std::move(t.value));
+    if (t.Err) return t.Err;
+    parsed.emplace_back(entry["id"].get<std::string>(), std::move(t.Value));
   }
 
   std::unique_lock lock(mu_);

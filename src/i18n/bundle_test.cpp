@@ -82,11 +82,11 @@ TEST_F(BundleTest, LaterCataloguesMergeIntoEarlierOnes) {
 
 TEST_F(BundleTest, TfuncTakesTheFirstLanguageWithACatalogue) {
   auto f = bundle_.Tfunc("de,ru;en");
-  ASSERT_FALSE(f.err);
-  EXPECT_EQ(f.value("{{.Count}} files", {{"Count", 5}}), "5 файлов");
+  ASSERT_FALSE(f.Err);
+  EXPECT_EQ(f.Value("{{.Count}} files", {{"Count", 5}}), "5 файлов");
 
   auto none = bundle_.Tfunc("de_DE");
-  EXPECT_TRUE(none.err);
+  EXPECT_TRUE(none.Err);
 }
 
 TEST(BundleLoad, RejectsBadFilesAndKeepsNothingOfThem) {

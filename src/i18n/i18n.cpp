@@ -26,15 +26,15 @@ TranslateFunc& Current() {
 
 TranslateFunc MustTfunc(const std::string& locale) {
   auto f = DefaultBundle().Tfunc(locale);
-  if (f.err) Stop(f.err.Message());
-  return std::move(f.value);
+  if (f.Err) Stop(f.Err.Message());
+  return std::move(f.Value);
 }
 
 TranslateFunc DefaultTfunc() {
   // Start-up loads the English catalogue; a caller that runs earlier still
   // gets filled templates rather than raw IDs.
   auto f = DefaultBundle().Tfunc(kDefaultLocale);
-  if (!f.err) return std::move(f.value);
+  if (!f.Err) return std::move(f.Value);
   LoadAsset(kDefaultAsset);
   return MustTfunc(kDefaultLocale);
 }
@@ -61,10 +61,10 @@ std::map<std::string, std::string> SupportedLocales() {
 
 void LoadAsset(const std::string& name) {
   auto bytes = i18n::Asset(name);
-  if (bytes.err) {
-    Stop(common::Sprintf("Could not load asset '%s': %s", {name, bytes.err.Message()}));
+  if (bytes.Err) {
+    Stop(common::Sprintf("Could not load asset '%s': %s", {name, bytes.Err.Message()}));
   }
-  if (auto err = DefaultBundle().ParseTranslationFileBytes(name, bytes.value)) {
+  if (auto err = DefaultBundle().ParseTranslationFileBytes(name, bytes.Value)) {
     Stop(common::Sprintf("Could not load translations '%s': %s", {name, err.Message()}));
   }
 }

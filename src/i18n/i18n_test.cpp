@@ -13,8 +13,8 @@ namespace {
 // The translation of `id` as the catalogue of `locale` carries it.
 std::string Carried(const std::string& locale, const std::string& id) {
   auto bytes = i18n::Asset("i18n/resources/" + locale + ".all.json");
-  EXPECT_FALSE(bytes.err) << bytes.err.Message();
-  for (const auto& entry : nlohmann::json::parse(bytes.value)) {
+  EXPECT_FALSE(bytes.Err) << bytes.Err.Message();
+  for (const auto& entry : nlohmann::json::parse(bytes.Value)) {
     if (entry["id"] == id) return entry["translation"].get<std::string>();
   }
   ADD_FAILURE() << id << " not in " << locale;

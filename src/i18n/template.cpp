@@ -45,11 +45,11 @@ common::Result<Template> Template::Parse(const std::string& src) {
 std::string Template::Execute(const TemplateData& data) const {
   std::string out;
   for (const Piece& piece : pieces_) {
-    if (!piece.is_field) {
-      out += piece.text;
+    if (!piece.IsField) {
+      out += piece.Text;
       continue;
     }
-    const auto it = data.find(piece.text);
+    const auto it = data.find(piece.Text);
     if (it == data.end() || it->second.ArgKind() == common::FormatArg::Kind::kNil) {
       out += "<no value>";
     } else {

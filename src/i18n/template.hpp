@@ -30,8 +30,8 @@ class Template {
 
  private:
   struct Piece {
-    bool is_field;
-    std::string text;  ///< literal text, or the field's key
+    bool IsField;
+    std::string Text;  ///< literal text, or the field's key
   };
   std::string src_;
   std::vector<Piece> pieces_;

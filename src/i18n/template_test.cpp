@@ -23,9 +23,9 @@ TEST(Template, FillsPlaceholders) {
   };
   for (const Case& c : cases) {
     auto t = Template::Parse(c.src);
-    ASSERT_FALSE(t.err) << c.src << ": " << t.err.Message();
-    EXPECT_EQ(t.value.Execute(data), c.expected) << c.src;
-    EXPECT_EQ(t.value.Source(), c.src);
+    ASSERT_FALSE(t.Err) << c.src << ": " << t.Err.Message();
+    EXPECT_EQ(t.Value.Execute(data), c.expected) << c.src;
+    EXPECT_EQ(t.Value.Source(), c.src);
   }
 }
 
@@ -33,8 +33,8 @@ TEST(Template, RejectsWhatItCannotFill) {
   for (const std::string src :
        {"{{.Count", "a {{if .X}}b{{end}}", "{{.}}", "{{Count}}", "{{.A.B}}", "{{.1x}}"}) {
     auto t = Template::Parse(src);
-    EXPECT_TRUE(t.err) << src;
-    EXPECT_TRUE(t.err.Message().starts_with("template: " + src + ": ")) << t.err.Message();
+    EXPECT_TRUE(t.Err) << src;
+    EXPECT_TRUE(t.Err.Message().starts_with("template: " + src + ": ")) << t.Err.Message();
   }
 }
 

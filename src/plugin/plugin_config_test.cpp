@@ -52,7 +52,7 @@ std::string Show(const std::map<std::string, T>& map) {
 }
 template <typename T>
 Got Of(const common::Result<T>& r) {
-  return {Show(r.value), r.err.Message()};
+  return {Show(r.Value), r.Err.Message()};
 }
 
 std::string InvalidType(const std::string& key, const std::string& expected,
@@ -72,7 +72,7 @@ const char kFile[] = R"({
 struct Fixture {
   explicit Fixture(std::optional<std::string> content) {
     auto p = std::make_unique<MemoryPersistor>();
-    p->content = std::move(content);
+    p->Content = std::move(content);
     persistor = p.get();
     store = std::make_unique<FilePluginConfig>(std::move(p));
   }
@@ -186,19 +186,19 @@ TEST(PluginConfigGetters, AbsentAndNullKeysGiveDefaultsWithoutError) {
     EXPECT_EQ(Of(c.GetStringMapString(key)), (Got{"{}", ""}));
   }
   EXPECT_TRUE(c.Exists("flag"));
-  EXPECT_EQ(f.persistor->loads, 1);
-  EXPECT_EQ(f.persistor->saves, 0);
+  EXPECT_EQ(f.persistor->Loads, 1);
+  EXPECT_EQ(f.persistor->Saves, 0);
 }
 
 TEST(PluginConfigGetters, InvalidTypeErrorCarriesKeyTypeAndValue) {
   Fixture f(kFile);
   auto r = f.store->GetBool("n");
-  const auto* detail = r.err.As<PluginConfigInvalidTypeError>();
+  const auto* detail = r.Err.As<PluginConfigInvalidTypeError>();
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->Key, "n");
   EXPECT_EQ(detail->ExpectedType, "bool");
   EXPECT_EQ(detail->Value, ConfigValue(3.0));
-  EXPECT_EQ(detail->Error(), r.err.Message());
+  EXPECT_EQ(detail->Error(), r.Err.Message());
 }
 
 TEST(PluginConfigWrites, SetKeepsTheCallersKindAndSavesEverything) {
@@ -211,21 +211,21 @@ TEST(PluginConfigWrites, SetKeepsTheCallersKindAndSavesEverything) {
   EXPECT_EQ(Of(c.GetBool("i")), (Got{"false", InvalidType("i", "bool", "int64")}));
   ASSERT_FALSE(c.Set("s", "a<b>&c"));
   ASSERT_FALSE(c.Erase("n"));
-  EXPECT_EQ(*f.persistor->content,
+  EXPECT_EQ(*f.persistor->Content,
             "{\n  \"i\": 5,\n  \"nil\": null,\n  \"s\": \"a\\u003cb\\u003e\\u0026c\"\n}");
-  EXPECT_EQ(f.persistor->saves, 3);
+  EXPECT_EQ(f.persistor->Saves, 3);
 }
 
 TEST(PluginConfigWrites, ErasingAnAbsentKeyStillSaves) {
   Fixture f(R"({"a": 1})");
   ASSERT_FALSE(f.store->Erase("absent"));
-  EXPECT_EQ(f.persistor->saves, 1);
-  EXPECT_EQ(*f.persistor->content, "{\n  \"a\": 1\n}");
+  EXPECT_EQ(f.persistor->Saves, 1);
+  EXPECT_EQ(*f.persistor->Content, "{\n  \"a\": 1\n}");
 }
 
 TEST(PluginConfigWrites, FailedSaveIsTranslatedAndKeepsTheChange) {
   Fixture f(R"({})");
-  f.persistor->save_error = common::Error("open /p/config.json: no space left on device");
+  f.persistor->SaveError = common::Error("open /p/config.json: no space left on device");
   i18n::Init();
   auto err = f.store->Set("k", "v");
   EXPECT_EQ(err.Message(),
@@ -244,7 +244,7 @@ TEST(PluginConfigWrites, NumberThatCannotBeWrittenFailsTheSave) {
   Fixture f(R"({"a": 1})");
   auto err = f.store->Set("x", std::numeric_limits<double>::infinity());
   EXPECT_EQ(err.Message(), "Unable to save plugin config: json: unsupported value: +Inf");
-  EXPECT_EQ(*f.persistor->content, "{\"a\": 1}");
+  EXPECT_EQ(*f.persistor->Content, "{\"a\": 1}");
 }
 
 TEST(PluginConfigLoad, HappensOnceForConcurrentFirstReaders) {
@@ -252,12 +252,12 @@ TEST(PluginConfigLoad, HappensOnceForConcurrentFirstReaders) {
   std::vector<std::thread> readers;
   for (int i = 0; i < 8; ++i) readers.emplace_back([&] { EXPECT_TRUE(f.store->Exists("a")); });
   for (auto& t : readers) t.join();
-  EXPECT_EQ(f.persistor->loads, 1);
+  EXPECT_EQ(f.persistor->Loads, 1);
 }
 
 TEST(PluginConfigLoad, FailureEndsTheProcessWithStatus2) {
   Fixture f(R"({"a": 1})");
-  f.persistor->load_error =
+  f.persistor->LoadError =
       common::Error("open /p/config.json: permission denied", common::ErrorKind::kPermissionDenied);
   EXPECT_EXIT(f.store->Get("a"), ::testing::ExitedWithCode(2),
               "^open /p/config.json: permission denied\n$");
@@ -299,9 +299,9 @@ TEST_F(PluginConfigFile, UndecodableFileIsReplacedByTheEmptyData) {
 TEST_F(PluginConfigFile, ValuesTheHostAcceptsDoNotMakeTheFileUndecodable) {
   Write(R"({"s": "a\ud800b", "big": 1e400, "list": [-2E+999, -0], "z": -0})");
   auto c = LoadPluginConfigFromPath(path_);
-  EXPECT_EQ(c->GetString("s").value, "a\uFFFDb");
-  EXPECT_TRUE(std::signbit(c->GetFloat("z").value));
-  EXPECT_TRUE(c->GetFloat("big").err);
+  EXPECT_EQ(c->GetString("s").Value, "a\uFFFDb");
+  EXPECT_TRUE(std::signbit(c->GetFloat("z").Value));
+  EXPECT_TRUE(c->GetFloat("big").Err);
   ASSERT_FALSE(c->Set("m", 1));
   EXPECT_EQ(Read(),
             "{\n"

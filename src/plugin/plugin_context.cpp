@@ -98,11 +98,11 @@ common::Result<std::string> CFConfigContext::RefreshUAAToken() {
   auto repository = auth::NewUAARepository(auth::UAAConfig{Store->AuthenticationEndpoint()},
                                            common::rest::NewClient());
   const common::Result<auth::Token> token = repository->RefreshToken(Store->UAARefreshToken());
-  if (token.err) return {"", token.err};
+  if (token.Err) return {"", token.Err};
 
-  Store->SetUAAToken(token.value.Text());
-  Store->SetUAARefreshToken(token.value.RefreshToken);
-  return {token.value.Text(), {}};
+  Store->SetUAAToken(token.Value.Text());
+  Store->SetUAARefreshToken(token.Value.RefreshToken);
+  return {token.Value.Text(), {}};
 }
 
 // ---------------------------------------------------------------- context
@@ -184,24 +184,24 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
       [&](const config::IAMTokens& now) -> common::Result<std::optional<config::IAMTokens>> {
         if (now.Token != expired) return {};
         const common::Result<auth::Token> token = repository->RefreshToken(now.RefreshToken);
-        if (token.err) return {std::nullopt, token.err};
+        if (token.Err) return {std::nullopt, token.Err};
         // Stored as it came, an answer without a usable access token would
         // log the user out ("Bearer" or nothing as the token) or break every
         // later request.
-        if (token.value.AccessToken.empty() || !IsPrintable(token.value.AccessToken) ||
-            !IsPrintable(token.value.TokenType) || !IsPrintable(token.value.RefreshToken)) {
+        if (token.Value.AccessToken.empty() || !IsPrintable(token.Value.AccessToken) ||
+            !IsPrintable(token.Value.TokenType) || !IsPrintable(token.Value.RefreshToken)) {
           return {std::nullopt,
                   common::Error("the token service answered without a usable access token")};
         }
         // A service that does not rotate refresh tokens leaves the stored one valid.
         const std::string& refresh =
-            token.value.RefreshToken.empty() ? now.RefreshToken : token.value.RefreshToken;
+            token.Value.RefreshToken.empty() ? now.RefreshToken : token.Value.RefreshToken;
         // One save: a cut save cannot pair the new access token with the
         // old refresh token. A failure goes to the host configuration's error handler.
-        return {config::IAMTokens{token.value.Text(), refresh}, {}};
+        return {config::IAMTokens{token.Value.Text(), refresh}, {}};
       });
-  if (stored.err) return {"", stored.err};
-  return {stored.value.Token, {}};
+  if (stored.Err) return {"", stored.Err};
+  return {stored.Value.Token, {}};
 }
 
 std::string HostPluginContext::Trace() {

@@ -20,8 +20,8 @@ using common::testing::ScopedEnv;
 struct Fixture {
   explicit Fixture(std::string core, std::optional<std::string> cf = std::nullopt,
                    std::string plugin_path = "/nowhere/plugins/p") {
-    nb->content = std::move(core);
-    this->cf->content = std::move(cf);
+    nb->Content = std::move(core);
+    this->cf->Content = std::move(cf);
     context = CreatePluginContext(plugin_path, config::NewCoreConfigFromPersistor(
                                                    this->cf, nb, [this](const common::Error& e) {
                                                      errors.push_back(e.Message());
@@ -156,11 +156,11 @@ const char kTokenAnswer[] =
 TEST_F(PluginContextRefreshTest, IAMTokenWithoutEndpointSendsNothing) {
   ScopedEnv env("IAM_ENDPOINT", std::nullopt);
   Fixture f(R"({"IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
-  const int saves = f.nb->saves;
+  const int saves = f.nb->Saves;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  EXPECT_EQ(token.err.Message(), "IAM endpoint is not set");
-  EXPECT_EQ(token.value, "");
-  EXPECT_EQ(f.nb->saves, saves);
+  EXPECT_EQ(token.Err.Message(), "IAM endpoint is not set");
+  EXPECT_EQ(token.Value, "");
+  EXPECT_EQ(f.nb->Saves, saves);
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
 }
 
@@ -170,22 +170,22 @@ TEST_F(PluginContextRefreshTest, IAMTokenIsStoredInTheCoreFile) {
             R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
   f.context->IAMToken();
-  const int saves = f.nb->saves;
+  const int saves = f.nb->Saves;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer new.a");
-  EXPECT_EQ(f.nb->saves, saves + 1);  // both tokens in one save
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer new.a");
+  EXPECT_EQ(f.nb->Saves, saves + 1);  // both tokens in one save
 
   const common::rest::testing::Received request = server_->Next();
-  EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.target, "/identity/token");
-  EXPECT_EQ(request.body, "grant_type=refresh_token&refresh_token=old.r&response_type=cloud_iam");
+  EXPECT_EQ(request.Method, "POST");
+  EXPECT_EQ(request.Target, "/identity/token");
+  EXPECT_EQ(request.Body, "grant_type=refresh_token&refresh_token=old.r&response_type=cloud_iam");
 
   EXPECT_EQ(f.context->IAMToken(), "Bearer new.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "new.r");
-  ASSERT_TRUE(f.nb->content);
-  EXPECT_NE(f.nb->content->find(R"("IAMToken": "Bearer new.a")"), std::string::npos);
-  EXPECT_NE(f.nb->content->find(R"("IAMRefreshToken": "new.r")"), std::string::npos);
+  ASSERT_TRUE(f.nb->Content);
+  EXPECT_NE(f.nb->Content->find(R"("IAMToken": "Bearer new.a")"), std::string::npos);
+  EXPECT_NE(f.nb->Content->find(R"("IAMRefreshToken": "new.r")"), std::string::npos);
   EXPECT_TRUE(f.errors.empty());
 }
 
@@ -195,8 +195,8 @@ TEST_F(PluginContextRefreshTest, IAMEndpointVariableRedirectsOnlyTheRefresh) {
   Fixture f(R"({"IAMEndpoint": ")" + configured + R"(", "IAMRefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(server_->Next().target, "/identity/token");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(server_->Next().Target, "/identity/token");
   EXPECT_EQ(f.context->IAMEndpoint(), configured);
 }
 
@@ -208,8 +208,8 @@ TEST_F(PluginContextRefreshTest, FailedIAMRefreshKeepsTheStoredTokens) {
                    {{"Content-Type", "application/json"}},
                    R"({"errorCode":"NBNIM0407E","errorMessage":"expired"})"});
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  EXPECT_EQ(token.err.Message(), "Invalid token: expired");
-  EXPECT_EQ(token.value, "");
+  EXPECT_EQ(token.Err.Message(), "Invalid token: expired");
+  EXPECT_EQ(token.Value, "");
   server_->Next();
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "old.r");
@@ -246,12 +246,12 @@ TEST_F(PluginContextRefreshTest, IAMAnswerWithoutTokensStoresWhatItMust) {
     Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
               R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
     f.context->IAMToken();
-    const int saves = f.nb->saves;
+    const int saves = f.nb->Saves;
     server_->Expect({200, {{"Content-Type", "application/json"}}, c.answer});
     const common::Result<std::string> token = f.context->RefreshIAMToken();
     server_->Next();
-    EXPECT_EQ(token.err.Message(), c.error) << c.name;
-    EXPECT_EQ(f.nb->saves, saves + (token.err ? 0 : 1)) << c.name;
+    EXPECT_EQ(token.Err.Message(), c.error) << c.name;
+    EXPECT_EQ(f.nb->Saves, saves + (token.Err ? 0 : 1)) << c.name;
     EXPECT_EQ(f.context->IAMToken(), c.token) << c.name;
     EXPECT_EQ(f.context->IAMRefreshToken(), c.refresh) << c.name;
   }
@@ -265,26 +265,26 @@ TEST_F(PluginContextRefreshTest, ALoginRenewedMeanwhileIsUsedAsItIs) {
   Fixture f(R"({"IAMEndpoint": ")" + server_->URL() +
             R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})");
   EXPECT_EQ(f.context->IAMToken(), "Bearer old.a");
-  f.nb->content = R"({"IAMEndpoint": ")" + server_->URL() +
+  f.nb->Content = R"({"IAMEndpoint": ")" + server_->URL() +
                   R"(", "IAMToken": "Bearer other.a", "IAMRefreshToken": "other.r"})";
-  const std::string before = *f.nb->content;
+  const std::string before = *f.nb->Content;
   const common::Result<std::string> token = f.context->RefreshIAMToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer other.a");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer other.a");
   EXPECT_EQ(f.context->IAMRefreshToken(), "other.r");
-  EXPECT_EQ(*f.nb->content, before);
+  EXPECT_EQ(*f.nb->Content, before);
 
   // The server was asked nothing: the next request it records is this one.
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
-  ASSERT_FALSE(f.context->RefreshIAMToken().err);
-  EXPECT_EQ(server_->Next().body,
+  ASSERT_FALSE(f.context->RefreshIAMToken().Err);
+  EXPECT_EQ(server_->Next().Body,
             "grant_type=refresh_token&refresh_token=other.r&response_type=cloud_iam");
 }
 
 TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
   {
     Fixture untargeted("{}", R"({"ConfigVersion": 3, "Target": "https://cf"})");
-    EXPECT_EQ(untargeted.context->CF().RefreshUAAToken().err.Message(),
+    EXPECT_EQ(untargeted.context->CF().RefreshUAAToken().Err.Message(),
               "CloudFoundry API endpoint is not set");
   }
   Fixture f("{}", R"({"ConfigVersion": 3, "Target": "https://cf", "APIVersion": "2.0",
@@ -292,14 +292,14 @@ TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
                       server_->URL() + R"(", "RefreshToken": "old.r"})");
   server_->Expect({200, {{"Content-Type", "application/json"}}, kTokenAnswer});
   const common::Result<std::string> token = f.context->CF().RefreshUAAToken();
-  ASSERT_FALSE(token.err) << token.err.Message();
-  EXPECT_EQ(token.value, "Bearer new.a");
+  ASSERT_FALSE(token.Err) << token.Err.Message();
+  EXPECT_EQ(token.Value, "Bearer new.a");
   const common::rest::testing::Received request = server_->Next();
-  EXPECT_EQ(request.target, "/oauth/token");
+  EXPECT_EQ(request.Target, "/oauth/token");
   EXPECT_EQ(f.context->CF().UAAToken(), "Bearer new.a");
   EXPECT_EQ(f.context->CF().UAARefreshToken(), "new.r");
-  ASSERT_TRUE(f.cf->content);
-  EXPECT_NE(f.cf->content->find(R"("RefreshToken": "new.r")"), std::string::npos);
+  ASSERT_TRUE(f.cf->Content);
+  EXPECT_NE(f.cf->Content->find(R"("RefreshToken": "new.r")"), std::string::npos);
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ TEST_F(PtyTest, HiddenInputIsNotEchoedAndKeepsBlanks) {
     const auto got = ui->AskForPassword("Password");
     struct sigaction after {};
     sigaction(SIGINT, nullptr, &after);
-    std::printf("[%s] %s\n", got.value.c_str(),
+    std::printf("[%s] %s\n", got.Value.c_str(),
                 after.sa_handler == SIG_DFL ? "interrupt released" : "interrupt still caught");
-    return got.err ? 1 : 0;
+    return got.Err ? 1 : 0;
   });
   ASSERT_TRUE(ReadUntil("Password> "));
   ASSERT_TRUE(WaitForEcho(false));
@@ -149,7 +149,7 @@ TEST_F(PtyTest, VisibleAnswerOnAConsoleIsEchoedOnlyByTheTerminal) {
   Start([] {
     auto ui = NewStdUI();
     const auto got = ui->Ask("Name");
-    std::printf("[%s]\n", got.value.c_str());
+    std::printf("[%s]\n", got.Value.c_str());
     return 0;
   });
   ASSERT_TRUE(ReadUntil("Name> "));

@@ -61,14 +61,14 @@ common::Result<std::string> Prompt::SinglePrompt(const Destination& destination)
 
 common::Error Prompt::ResolveSingle(const Destination& destination) {
   const auto question = SinglePrompt(destination);
-  if (question.err) return question.err;
+  if (question.Err) return question.Err;
   for (;;) {
-    const auto answer = Read(question.value);
-    if (answer.err) return ReadFailed(answer.err);
+    const auto answer = Read(question.Value);
+    if (answer.Err) return ReadFailed(answer.Err);
     common::Error err;
-    if (!answer.value.empty()) {
-      if (options_.ValidateFunc) err = options_.ValidateFunc(answer.value);
-      if (!err) err = ResolveValue(answer.value, destination);
+    if (!answer.Value.empty()) {
+      if (options_.ValidateFunc) err = options_.ValidateFunc(answer.Value);
+      if (!err) err = ResolveValue(answer.Value, destination);
     } else if (options_.Required) {
       err = ErrInputEmpty();
     }
@@ -102,14 +102,14 @@ common::Result<std::string> Prompt::ChoicesPrompt(const Destination& destination
 
 common::Error Prompt::ResolveChoices(const Destination& destination) {
   const auto question = ChoicesPrompt(destination);
-  if (question.err) return question.err;
+  if (question.Err) return question.Err;
   std::string* text = std::get<std::string*>(destination);
   for (;;) {
-    const auto answer = Read(question.value);
-    if (answer.err) return ReadFailed(answer.err);
+    const auto answer = Read(question.Value);
+    if (answer.Err) return ReadFailed(answer.Err);
     common::Error err;
     int64_t chosen = 0;
-    const std::string& a = answer.value;
+    const std::string& a = answer.Value;
     if (!a.empty()) {
       const char* first = a.data() + (a[0] == '+' && a.size() > 1 && a[1] != '-' ? 1 : 0);
       const auto r = std::from_chars(first, a.data() + a.size(), chosen);
@@ -145,7 +145,7 @@ common::Result<std::string> Prompt::Read(const std::string& question) {
   } else {
     answer = ReadLine(*Reader);
     // Without a console nobody echoed the answer; show it so the transcript reads as a dialogue.
-    if (!console) Writer->Write(answer.value + "\n");
+    if (!console) Writer->Write(answer.Value + "\n");
   }
   return answer;
 }
@@ -156,9 +156,9 @@ common::Result<std::string> ReadLine(common::Reader& reader) {
   char c;
   for (;;) {
     const auto n = reader.Read(&c, 1);
-    if (n.err) return {{}, n.err};
+    if (n.Err) return {{}, n.Err};
     // A line cut off by the end of input is not taken for an answer.
-    if (n.value == 0) return {{}, common::Error(kEndOfInput)};
+    if (n.Value == 0) return {{}, common::Error(kEndOfInput)};
     if (c == '\n') break;
     line += c;
   }
@@ -168,26 +168,26 @@ common::Result<std::string> ReadLine(common::Reader& reader) {
 
 common::Result<std::string> ReadPassword(NativeHandle handle) {
   const auto mode = ReadConsoleMode(handle);
-  if (mode.err) return {{}, mode.err};
-  InterruptGuard guard(handle, mode.value, kInterruptExitStatus);
+  if (mode.Err) return {{}, mode.Err};
+  InterruptGuard guard(handle, mode.Value, kInterruptExitStatus);
   if (common::Error err = DisableEcho(handle)) return {{}, err};
   std::string line;
   common::Error err;
   char c;
   for (;;) {
     const auto n = ReadHandle(handle, &c, 1);
-    if (n.err) {
-      err = n.err;
+    if (n.Err) {
+      err = n.Err;
       break;
     }
-    if (n.value == 0) {
+    if (n.Value == 0) {
       if (line.empty()) err = common::Error(kEndOfInput);
       break;
     }
     if (c == '\n') break;
     if (c != '\r') line += c;
   }
-  RestoreConsoleMode(handle, mode.value);
+  RestoreConsoleMode(handle, mode.Value);
   if (err) return {{}, err};
   return {line, {}};
 }

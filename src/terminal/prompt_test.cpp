@@ -392,8 +392,8 @@ TEST(ReadLine, StopsAtAnEmptyRead) {
     common::Result<size_t> Read(char*, size_t) override { return {0, {}}; }
   } dry;
   const auto got = ReadLine(dry);
-  EXPECT_EQ(got.err.Message(), kEndOfInput);
-  EXPECT_EQ(got.value, "");
+  EXPECT_EQ(got.Err.Message(), kEndOfInput);
+  EXPECT_EQ(got.Value, "");
 }
 
 TEST(ReadLine, ReadErrorLosesTheLine) {
@@ -407,8 +407,8 @@ TEST(ReadLine, ReadErrorLosesTheLine) {
     }
   } failing;
   const auto got = ReadLine(failing);
-  EXPECT_EQ(got.err.Message(), "broken pipe");
-  EXPECT_EQ(got.value, "");
+  EXPECT_EQ(got.Err.Message(), "broken pipe");
+  EXPECT_EQ(got.Value, "");
 }
 
 }  // namespace

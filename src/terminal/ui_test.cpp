@@ -75,31 +75,31 @@ TEST_F(UITest, AskingShortcuts) {
   {
     auto ui = With("  bob \n");
     const auto got = ui.Ask("Name of %s", {"user"});
-    EXPECT_FALSE(got.err);
-    EXPECT_EQ(got.value, "bob");
+    EXPECT_FALSE(got.Err);
+    EXPECT_EQ(got.Value, "bob");
   }
   {
     auto ui = With(" pw \n");
     const auto got = ui.AskForPassword("Password");
-    EXPECT_EQ(got.value, "pw");
+    EXPECT_EQ(got.Value, "pw");
   }
   {
     auto ui = With("y\n");
-    EXPECT_TRUE(ui.Confirm("Sure?").value);
+    EXPECT_TRUE(ui.Confirm("Sure?").Value);
   }
   {
     auto ui = With("\n");
-    EXPECT_FALSE(ui.Confirm("Sure?").value);
+    EXPECT_FALSE(ui.Confirm("Sure?").Value);
   }
   {
     auto ui = With("\n");
-    EXPECT_TRUE(ui.ConfirmWithDefault(true, "Sure?").value);
+    EXPECT_TRUE(ui.ConfirmWithDefault(true, "Sure?").Value);
   }
   {
     // Shortcuts ask once.
     auto ui = With("maybe\ny\n");
     const auto got = ui.ConfirmWithDefault(true, "Sure?");
-    EXPECT_TRUE(IsInputError(got.err, InputError::kNotBool));
+    EXPECT_TRUE(IsInputError(got.Err, InputError::kNotBool));
   }
   EXPECT_EQ(out->Text(),
             "Name of user> bob\nPassword> \nSure?> y\nSure?> \nSure?> \nSure?> maybe\n");
@@ -109,8 +109,8 @@ TEST_F(UITest, AskAtEndOfInput) {
   ColorState off(false);
   auto ui = With("");
   const auto got = ui.Ask("Name");
-  EXPECT_EQ(got.err.Message(), "Could not read from input: EOF");
-  EXPECT_EQ(got.value, "");
+  EXPECT_EQ(got.Err.Message(), "Could not read from input: EOF");
+  EXPECT_EQ(got.Value, "");
 }
 
 TEST_F(UITest, SelectOne) {
@@ -120,26 +120,26 @@ TEST_F(UITest, SelectOne) {
     // Two equal entries: the first one's index.
     auto ui = With("3\n");
     const auto got = ui.SelectOne(choices, "Pick %d", {1});
-    EXPECT_FALSE(got.err);
-    EXPECT_EQ(got.value, 0);
+    EXPECT_FALSE(got.Err);
+    EXPECT_EQ(got.Value, 0);
     EXPECT_EQ(out->Text(), "Pick 1\n1. a\n2. b\n3. a\nEnter a number> 3\n");
   }
   {
     // It asks again until the answer fits.
     auto ui = With("9\n2\n");
-    EXPECT_EQ(ui.SelectOne(choices, "Pick").value, 1);
+    EXPECT_EQ(ui.SelectOne(choices, "Pick").Value, 1);
   }
   {
     auto ui = With("\n");
     const auto got = ui.SelectOne(choices, "Pick");
-    EXPECT_FALSE(got.err);
-    EXPECT_EQ(got.value, -1);
+    EXPECT_FALSE(got.Err);
+    EXPECT_EQ(got.Value, -1);
   }
   {
     auto ui = With("");
     const auto got = ui.SelectOne(choices, "Pick");
-    EXPECT_TRUE(got.err);
-    EXPECT_EQ(got.value, -1);
+    EXPECT_TRUE(got.Err);
+    EXPECT_EQ(got.Value, -1);
   }
 }
 

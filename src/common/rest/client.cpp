@@ -12,8 +12,8 @@ bool IsBlank(std::string_view text) {
 
 common::Error Decode(const Target& target, std::string_view body) {
   auto doc = common::Parse(body);
-  if (doc.err) return doc.err;
-  return target.Decode()(doc.value);
+  if (doc.Err) return doc.Err;
+  return target.Decode()(doc.Value);
 }
 
 // Puts the body of an answer where the caller wants it (see Client::Do).
@@ -21,20 +21,20 @@ common::Error TakeBody(HTTPResponse& resp, const Target& resp_target, const Targ
   Reader& body = *resp.Body;
   if (resp.StatusCode < 200 || resp.StatusCode > 299) {
     auto text = ReadAll(body);
-    if (text.err) return common::Error(common::Sprintf("Error reading response: %v", {text.err}));
-    if (!text.value.empty() && err_target.Given()) {
-      if (err_target.Sink() != nullptr) return err_target.Sink()->Write(text.value);
-      if (Decode(err_target, text.value).Ok()) return {};
+    if (text.Err) return common::Error(common::Sprintf("Error reading response: %v", {text.Err}));
+    if (!text.Value.empty() && err_target.Given()) {
+      if (err_target.Sink() != nullptr) return err_target.Sink()->Write(text.Value);
+      if (Decode(err_target, text.Value).Ok()) return {};
     }
-    return NewErrorResponse(resp.StatusCode, std::move(text.value));
+    return NewErrorResponse(resp.StatusCode, std::move(text.Value));
   }
   if (!resp_target.Given()) return {};
   if (resp_target.Sink() != nullptr) return Copy(*resp_target.Sink(), body);
   auto text = ReadAll(body);
-  if (text.err) return text.err;
+  if (text.Err) return text.Err;
   // Only white space is as empty to a JSON reader as no byte at all.
-  if (IsBlank(text.value)) return ErrEmptyResponseBody();
-  return Decode(resp_target, text.value);
+  if (IsBlank(text.Value)) return ErrEmptyResponseBody();
+  return Decode(resp_target, text.Value);
 }
 
 void CloseBody(const RequestBody& body) {
@@ -70,11 +70,11 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
                                                        const Target& err_target) const {
   common::Result<std::optional<HTTPResponse>> out;
   auto built = r.Build();
-  if (built.err) {
-    out.err = built.err;
+  if (built.Err) {
+    out.Err = built.Err;
     return out;
   }
-  HTTPRequest& req = built.value;
+  HTTPRequest& req = built.Value;
   req.Deadline = Deadline;
   req.AnswerLimit = AnswerLimit;
   for (const auto& [name, values] : DefaultHeader) {
@@ -89,16 +89,16 @@ common::Result<std::optional<HTTPResponse>> Client::Do(const Request& r, const T
   auto sent = transport->Send(req);
   // The transport is done with a streamed body, whether it was sent or not.
   CloseBody(req.Body);
-  if (sent.err || !sent.value) {
-    out.err = sent.err ? sent.err : common::Error("the HTTP transport returned no answer");
+  if (sent.Err || !sent.Value) {
+    out.Err = sent.Err ? sent.Err : common::Error("the HTTP transport returned no answer");
     return out;
   }
-  HTTPResponse& resp = *sent.value;
+  HTTPResponse& resp = *sent.Value;
   if (!resp.Body) resp.Body = std::make_unique<StringReader>("");
-  out.err = TakeBody(resp, resp_target, err_target);
+  out.Err = TakeBody(resp, resp_target, err_target);
   resp.Body->Close();
   resp.Body.reset();
-  out.value = std::move(resp);
+  out.Value = std::move(resp);
   return out;
 }
 

@@ -55,7 +55,7 @@ class ClientTest : public ::testing::Test {
                     const Target& err_target = {}) {
     return Exchange(NewClient(), r, answer, resp_target, err_target);
   }
-  int Status() const { return result_.value ? result_.value->StatusCode : -1; }
+  int Status() const { return result_.Value ? result_.Value->StatusCode : -1; }
 
   static common::rest::testing::RecordingServer* server_;
   common::Result<std::optional<HTTPResponse>> result_;
@@ -65,14 +65,14 @@ common::rest::testing::RecordingServer* ClientTest::server_ = nullptr;
 
 TEST_F(ClientTest, GetWithoutBodyAnnouncesJSON) {
   auto got = Exchange(NewRequest(server_->URL("/v1/items")), {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
-  EXPECT_EQ(got.method, "GET");
-  EXPECT_EQ(got.target, "/v1/items");
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
+  EXPECT_EQ(got.Method, "GET");
+  EXPECT_EQ(got.Target, "/v1/items");
   EXPECT_EQ(got.Header("Accept"), "application/json");
   EXPECT_EQ(got.Header("Content-Type"), "application/json");
   EXPECT_EQ(got.Header("Content-Length"), "<absent>");
   EXPECT_EQ(got.Header("Expect"), "<absent>");
-  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.Body, "");
   EXPECT_EQ(Status(), 200);
 }
 
@@ -87,17 +87,17 @@ TEST_F(ClientTest, RequestLineAndHeaders) {
                           .Set("content-type", "text/csv")
                           .Body("a,b\n"),
                       {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
-  EXPECT_EQ(got.method, "PUT");
-  EXPECT_EQ(got.target, "/p?a=url&a=added&b=2&c=x+y%2Fz");
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
+  EXPECT_EQ(got.Method, "PUT");
+  EXPECT_EQ(got.Target, "/p?a=url&a=added&b=2&c=x+y%2Fz");
   EXPECT_EQ(got.Values("X-Request-Id"), (Values{"r1", "r2"}));
-  for (const auto& [name, value] : got.headers) {
+  for (const auto& [name, value] : got.Headers) {
     if (name == "X-Request-Id" || name == "Accept" || name == "Content-Type") continue;
     EXPECT_TRUE(name == "Host" || name == "Content-Length") << "unexpected header " << name;
   }
   EXPECT_EQ(got.Header("Accept"), "text/plain");
   EXPECT_EQ(got.Header("Content-Type"), "text/csv");
-  EXPECT_EQ(got.body, "a,b\n");
+  EXPECT_EQ(got.Body, "a,b\n");
 }
 
 TEST_F(ClientTest, DefaultHeaders) {
@@ -109,7 +109,7 @@ TEST_F(ClientTest, DefaultHeaders) {
   client.DefaultHeader.Add("Accept", "application/xml");
   auto got =
       Exchange(client, NewRequest(server_->URL("/")).Set("X-Mode", "own").Add("X-Empty", ""), {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
   EXPECT_EQ(got.Header("User-Agent"), "corvane");
   EXPECT_EQ(got.Values("X-Mode"), (Values{"own"}));
   // An empty value of the request's own does not keep the defaults out.
@@ -124,18 +124,18 @@ TEST_F(ClientTest, EmptyAcceptIsReplaced) {
 
 TEST_F(ClientTest, FormPost) {
   auto got = Exchange(PostRequest(server_->URL("/token")).Field("b", "x y").Field("a", "1&2"), {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
-  EXPECT_EQ(got.method, "POST");
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
+  EXPECT_EQ(got.Method, "POST");
   EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(got.Header("Content-Length"), "13");
-  EXPECT_EQ(got.body, "a=1%262&b=x+y");
+  EXPECT_EQ(got.Body, "a=1%262&b=x+y");
 }
 
 TEST_F(ClientTest, PostWithoutBodySendsZeroLength) {
   auto got = Exchange(PostRequest(server_->URL("/x")), {});
-  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.Method, "POST");
   EXPECT_EQ(got.Header("Content-Length"), "0");
-  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.Body, "");
 }
 
 TEST_F(ClientTest, MultipartOnTheWire) {
@@ -144,10 +144,10 @@ TEST_F(ClientTest, MultipartOnTheWire) {
           .Field("kind", "log")
           .File("file", {"my \"best\".log", std::make_shared<StringReader>("L1\n"), "text/plain"}),
       {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
   const std::string type = got.Header("Content-Type");
   const std::string b = type.substr(type.find("boundary=") + 9);
-  EXPECT_EQ(got.body, "--" + b +
+  EXPECT_EQ(got.Body, "--" + b +
                           "\r\nContent-Disposition: form-data; name=\"file\"; "
                           "filename=\"my \\\"best\\\".log\"\r\nContent-Type: text/plain\r\n\r\n"
                           "L1\n\r\n--" +
@@ -158,8 +158,8 @@ TEST_F(ClientTest, MultipartOnTheWire) {
 TEST_F(ClientTest, StreamBodyIsSentAndClosed) {
   auto stream = std::make_shared<ClosingReader>(std::string(100000, 'z'));
   auto got = Exchange(PostRequest(server_->URL("/s")).Body(stream), {});
-  ASSERT_FALSE(result_.err) << result_.err.Message();
-  EXPECT_EQ(got.body, std::string(100000, 'z'));
+  ASSERT_FALSE(result_.Err) << result_.Err.Message();
+  EXPECT_EQ(got.Body, std::string(100000, 'z'));
   EXPECT_TRUE(stream->closed);
 }
 
@@ -167,40 +167,40 @@ TEST_F(ClientTest, JSONBody) {
   auto got =
       Exchange(PostRequest(server_->URL("/j")).Body(nlohmann::ordered_json{{"n", "<b>"}}), {});
   EXPECT_EQ(got.Header("Content-Type"), "application/json");
-  EXPECT_EQ(got.body, R"({"n":"\u003cb\u003e"})");
+  EXPECT_EQ(got.Body, R"({"n":"\u003cb\u003e"})");
 }
 
 TEST_F(ClientTest, SuccessAnswers) {
   nlohmann::ordered_json doc;
   Exchange(NewRequest(server_->URL("/")), {200, {}, R"({"a":[1,"x"]})"}, Target::JSON(doc));
-  EXPECT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_FALSE(result_.Err) << result_.Err.Message();
   EXPECT_EQ(doc.dump(), R"({"a":[1,"x"]})");
 
   StringWriter sink;
   Exchange(NewRequest(server_->URL("/")), {201, {{"X-Out", "o"}}, std::string("\0bin", 4)},
            Target::Bytes(sink));
-  EXPECT_FALSE(result_.err);
+  EXPECT_FALSE(result_.Err);
   EXPECT_EQ(sink.Text(), std::string("\0bin", 4));
   EXPECT_EQ(Status(), 201);
-  EXPECT_EQ(result_.value->Header.Get("x-out"), "o");
-  EXPECT_EQ(result_.value->Body, nullptr);
+  EXPECT_EQ(result_.Value->Header.Get("x-out"), "o");
+  EXPECT_EQ(result_.Value->Body, nullptr);
 
   Exchange(NewRequest(server_->URL("/")), {200, {}, "not json"});
-  EXPECT_FALSE(result_.err) << "no target: body discarded";
+  EXPECT_FALSE(result_.Err) << "no target: body discarded";
 
   Exchange(NewRequest(server_->URL("/")), {204, {}, ""}, Target::JSON(doc));
-  EXPECT_TRUE(IsEmptyResponseBody(result_.err));
-  EXPECT_EQ(result_.err.Message(), "empty response body");
+  EXPECT_TRUE(IsEmptyResponseBody(result_.Err));
+  EXPECT_EQ(result_.Err.Message(), "empty response body");
   EXPECT_EQ(Status(), 204);
 
   Exchange(NewRequest(server_->URL("/")), {200, {}, "{\"a\":"}, Target::JSON(doc));
-  EXPECT_TRUE(result_.err);
-  EXPECT_FALSE(IsEmptyResponseBody(result_.err));
-  EXPECT_EQ(result_.err.As<ErrorResponse>(), nullptr);
+  EXPECT_TRUE(result_.Err);
+  EXPECT_FALSE(IsEmptyResponseBody(result_.Err));
+  EXPECT_EQ(result_.Err.As<ErrorResponse>(), nullptr);
 
   FullSink full;
   Exchange(NewRequest(server_->URL("/")), {200, {}, "data"}, Target::Bytes(full));
-  EXPECT_EQ(result_.err.Message(), "disk full");
+  EXPECT_EQ(result_.Err.Message(), "disk full");
 }
 
 TEST_F(ClientTest, ErrorAnswers) {
@@ -249,34 +249,34 @@ TEST_F(ClientTest, ErrorAnswers) {
     nlohmann::ordered_json unused;
     Exchange(NewRequest(server_->URL("/")), c.answer, Target::JSON(unused),
              c.with_errV ? Target::JSON(decode) : Target());
-    EXPECT_EQ(Status(), c.answer.status) << c.name;
-    const auto* detail = result_.err.As<ErrorResponse>();
+    EXPECT_EQ(Status(), c.answer.Status) << c.name;
+    const auto* detail = result_.Err.As<ErrorResponse>();
     if (!c.want_error_response) {
-      EXPECT_FALSE(result_.err) << c.name << ": " << result_.err.Message();
+      EXPECT_FALSE(result_.Err) << c.name << ": " << result_.Err.Message();
       EXPECT_EQ(code, "E1") << c.name;
       continue;
     }
     ASSERT_NE(detail, nullptr) << c.name;
-    EXPECT_EQ(detail->StatusCode, c.answer.status) << c.name;
-    EXPECT_EQ(detail->Message, c.answer.body) << c.name;
-    EXPECT_EQ(result_.err.Message(), c.want_text) << c.name;
+    EXPECT_EQ(detail->StatusCode, c.answer.Status) << c.name;
+    EXPECT_EQ(detail->Message, c.answer.Body) << c.name;
+    EXPECT_EQ(result_.Err.Message(), c.want_text) << c.name;
   }
 }
 
 TEST_F(ClientTest, BrokenAnswers) {
   Exchange(NewRequest(server_->URL("/")), {500, {}, "partial", false, true});
-  EXPECT_EQ(result_.err.Message().rfind("Error reading response: ", 0), 0u)
-      << result_.err.Message();
+  EXPECT_EQ(result_.Err.Message().rfind("Error reading response: ", 0), 0u)
+      << result_.Err.Message();
   EXPECT_EQ(Status(), 500);
 
   StringWriter sink;
   Exchange(NewRequest(server_->URL("/")), {200, {}, "partial", false, true}, Target::Bytes(sink));
-  EXPECT_TRUE(result_.err);
+  EXPECT_TRUE(result_.Err);
   EXPECT_EQ(sink.Text(), "partial");
 
   Exchange(NewRequest(server_->URL("/gone")), {200, {}, "", true});
-  EXPECT_TRUE(result_.err);
-  EXPECT_FALSE(result_.value.has_value());
+  EXPECT_TRUE(result_.Err);
+  EXPECT_FALSE(result_.Value.has_value());
 }
 
 // A form may carry a refresh token or a password: a redirect is answered as
@@ -288,10 +288,10 @@ TEST_F(ClientTest, RedirectIsNotFollowed) {
     const auto got =
         Exchange(PostRequest(server_->URL("/identity/token")).Field("refresh_token", "r-secret"),
                  {status, {{"Location", elsewhere.URL("/stolen")}}, ""});
-    EXPECT_EQ(got.body, "refresh_token=r-secret");
+    EXPECT_EQ(got.Body, "refresh_token=r-secret");
     EXPECT_EQ(Status(), status);
-    const auto* detail = result_.err.As<ErrorResponse>();
-    ASSERT_NE(detail, nullptr) << status << ": " << result_.err.Message();
+    const auto* detail = result_.Err.As<ErrorResponse>();
+    ASSERT_NE(detail, nullptr) << status << ": " << result_.Err.Message();
     EXPECT_EQ(detail->StatusCode, status);
   }
 }
@@ -300,10 +300,10 @@ TEST_F(ClientTest, RefusedConnection) {
   const std::string url =
       "http://127.0.0.1:" + std::to_string(common::rest::testing::ClosedPort()) + "/t";
   auto r = NewClient().Do(PostRequest(url).Field("a", "1"));
-  EXPECT_FALSE(r.value.has_value());
-  ASSERT_TRUE(r.err);
-  EXPECT_EQ(r.err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.err.Message();
-  EXPECT_EQ(r.err.As<ErrorResponse>(), nullptr);
+  EXPECT_FALSE(r.Value.has_value());
+  ASSERT_TRUE(r.Err);
+  EXPECT_EQ(r.Err.Message().rfind("Post \"" + url + "\": ", 0), 0u) << r.Err.Message();
+  EXPECT_EQ(r.Err.As<ErrorResponse>(), nullptr);
 }
 
 // An answer past the limit is refused as it arrives, for a JSON answer, a
@@ -317,7 +317,7 @@ TEST_F(ClientTest, AnswerLimit) {
   at_limit.front() = at_limit.back() = '"';
   nlohmann::ordered_json doc;
   Exchange(client, NewRequest(server_->URL("/")), {200, {}, at_limit}, Target::JSON(doc));
-  EXPECT_FALSE(result_.err) << result_.err.Message();
+  EXPECT_FALSE(result_.Err) << result_.Err.Message();
   EXPECT_EQ(doc.get<std::string>().size(), client.AnswerLimit - 2);
 
   std::string over(client.AnswerLimit * 3 + 2, 'a');
@@ -329,8 +329,8 @@ TEST_F(ClientTest, AnswerLimit) {
   } cases[] = {{200, Target::JSON(doc)}, {200, Target::Bytes(sink)}, {400, {}}};
   for (const auto& c : cases) {
     Exchange(client, NewRequest(server_->URL("/")), {c.status, {}, over}, c.target);
-    EXPECT_NE(result_.err.Message().find("the answer is larger than 8192 bytes"), std::string::npos)
-        << c.status << ": " << result_.err.Message().substr(0, 200);
+    EXPECT_NE(result_.Err.Message().find("the answer is larger than 8192 bytes"), std::string::npos)
+        << c.status << ": " << result_.Err.Message().substr(0, 200);
   }
   EXPECT_LE(sink.Text().size(), client.AnswerLimit);
 }
@@ -355,8 +355,8 @@ TEST(Transport, DeadlineEndsAStalledExchange) {
   auto r = client.Do(PostRequest(url).Field("a", "1"));
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(stalled);
-  EXPECT_FALSE(r.value.has_value());
-  EXPECT_NE(r.err.Message().find("timed out"), std::string::npos) << r.err.Message();
+  EXPECT_FALSE(r.Value.has_value());
+  EXPECT_NE(r.Err.Message().find("timed out"), std::string::npos) << r.Err.Message();
   EXPECT_GE(took, std::chrono::milliseconds(450));
   EXPECT_LT(took, std::chrono::seconds(5));
 }
@@ -378,12 +378,12 @@ TEST_F(ClientTest, NothingSentWhenTheRequestCannotBeBuilt) {
   };
   for (size_t i = 0; i < std::size(bad); ++i) {
     auto r = NewClient().Do(bad[i]);
-    EXPECT_FALSE(r.value.has_value()) << want[i];
-    EXPECT_NE(r.err.Message().find(want[i]), std::string::npos) << r.err.Message();
+    EXPECT_FALSE(r.Value.has_value()) << want[i];
+    EXPECT_NE(r.Err.Message().find(want[i]), std::string::npos) << r.Err.Message();
   }
   // The server saw none of them: the next exchange is the next record.
   auto got = Exchange(NewRequest(server_->URL("/after")), {});
-  EXPECT_EQ(got.target, "/after");
+  EXPECT_EQ(got.Target, "/after");
 }
 
 // The server's certificate is checked against the trust store the user names,
@@ -411,12 +411,12 @@ TEST(Transport, CertificateIsVerified) {
     if (c.want == nullptr) server.Expect({200, {}, "{}"});
     auto r = NewClient().Do(PostRequest(server.URL("/token")).Field("password", "secret"));
     if (c.want == nullptr) {
-      EXPECT_FALSE(r.err) << c.name << ": " << r.err.Message();
-      EXPECT_EQ(server.Next().body, "password=secret") << c.name;
+      EXPECT_FALSE(r.Err) << c.name << ": " << r.Err.Message();
+      EXPECT_EQ(server.Next().Body, "password=secret") << c.name;
       continue;
     }
-    EXPECT_FALSE(r.value.has_value()) << c.name;
-    EXPECT_NE(r.err.Message().find(c.want), std::string::npos) << c.name << ": " << r.err.Message();
+    EXPECT_FALSE(r.Value.has_value()) << c.name;
+    EXPECT_NE(r.Err.Message().find(c.want), std::string::npos) << c.name << ": " << r.Err.Message();
   }
 }
 

@@ -32,13 +32,13 @@ std::string EscapeQuotes(std::string_view s) {
 common::Result<std::string> MultipartWriter::RandomBoundary() {
   static const char kHex[] = "0123456789abcdef";
   auto r = common::RandomBytes(30);
-  if (r.err) return r;
+  if (r.Err) return r;
   std::string boundary;
-  for (const unsigned char byte : r.value) {
+  for (const unsigned char byte : r.Value) {
     boundary += kHex[byte >> 4];
     boundary += kHex[byte & 15];
   }
-  r.value = std::move(boundary);
+  r.Value = std::move(boundary);
   return r;
 }
 
@@ -60,9 +60,9 @@ common::Error MultipartWriter::WriteFile(std::string_view field, std::string_vie
   char buf[32 * 1024];
   for (;;) {
     auto got = content.Read(buf, sizeof buf);
-    if (got.err) return got.err;
-    if (got.value == 0) return {};
-    body_.append(buf, got.value);
+    if (got.Err) return got.Err;
+    if (got.Value == 0) return {};
+    body_.append(buf, got.Value);
   }
 }
 

@@ -62,8 +62,8 @@ Request& Request::Body(nlohmann::ordered_json value) {
 
 common::Error Request::BuildMultipart(HTTPRequest& out) const {
   auto boundary = MultipartWriter::RandomBoundary();
-  if (boundary.err) return boundary.err;
-  MultipartWriter writer(std::move(boundary.value));
+  if (boundary.Err) return boundary.Err;
+  MultipartWriter writer(std::move(boundary.Value));
   for (const auto& [field, list] : files_) {
     for (const auto& file : list) {
       const std::string& type = file.Type.empty() ? "application/octet-stream" : file.Type;
@@ -85,23 +85,23 @@ common::Error Request::BuildMultipart(HTTPRequest& out) const {
 
 common::Result<HTTPRequest> Request::Build() const {
   common::Result<HTTPRequest> r;
-  HTTPRequest& out = r.value;
+  HTTPRequest& out = r.Value;
   // A URL that does not parse is the caller's error, not the transport's.
   if (auto err = CheckURL(raw_url_)) {
-    r.err = err;
+    r.Err = err;
     return r;
   }
   auto url = MergeQuery(raw_url_, query_params_);
-  if (url.err) {
-    r.err = url.err;
+  if (url.Err) {
+    r.Err = url.Err;
     return r;
   }
   out.Method = method_;
-  out.URL = std::move(url.value);
+  out.URL = std::move(url.Value);
   out.Header = header_;
 
   if (!files_.empty()) {
-    r.err = BuildMultipart(out);
+    r.Err = BuildMultipart(out);
     return r;
   }
   if (!form_params_.empty()) {
@@ -116,7 +116,7 @@ common::Result<HTTPRequest> Request::Build() const {
   } else if (const auto* value = std::get_if<nlohmann::ordered_json>(&body_)) {
     std::string encoded;
     if (auto err = common::Write(*value, {}, &encoded)) {
-      r.err = common::Error(common::Sprintf("Invalid JSON request: %v", {err}));
+      r.Err = common::Error(common::Sprintf("Invalid JSON request: %v", {err}));
       return r;
     }
     out.Body = std::move(encoded);

@@ -53,21 +53,21 @@ TEST(Request, HeadersAreStoredUnderCanonicalKeys) {
                  .Add("X-CUSTOM", "b")
                  .Set("accept", "text/plain")
                  .Build();
-  ASSERT_FALSE(req.err);
-  EXPECT_EQ(req.value.Header.Values("X-Custom"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(req.value.Header.Values("Accept"), (std::vector<std::string>{"text/plain"}));
+  ASSERT_FALSE(req.Err);
+  EXPECT_EQ(req.Value.Header.Values("X-Custom"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(req.Value.Header.Values("Accept"), (std::vector<std::string>{"text/plain"}));
   auto replaced = NewRequest("http://h/").Add("x-a", "1").Add("x-a", "2").Set("X-a", "3").Build();
-  EXPECT_EQ(replaced.value.Header.Values("X-A"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(replaced.Value.Header.Values("X-A"), (std::vector<std::string>{"3"}));
 }
 
 TEST(Request, MethodAndURL) {
   auto get = NewRequest("http://h/p?x=1").Query("a", "b c").Build();
-  EXPECT_EQ(get.value.Method, "");
-  EXPECT_EQ(get.value.URL, "http://h/p?a=b+c&x=1");
-  EXPECT_EQ(PostRequest("http://h/").Build().value.Method, "POST");
-  EXPECT_EQ(NewRequest("http://h/").Method("DELETE").Build().value.Method, "DELETE");
+  EXPECT_EQ(get.Value.Method, "");
+  EXPECT_EQ(get.Value.URL, "http://h/p?a=b+c&x=1");
+  EXPECT_EQ(PostRequest("http://h/").Build().Value.Method, "POST");
+  EXPECT_EQ(NewRequest("http://h/").Method("DELETE").Build().Value.Method, "DELETE");
   auto bad = NewRequest("http://h/\x7f").Query("a", "1").Build();
-  EXPECT_TRUE(bad.err);
+  EXPECT_TRUE(bad.Err);
 }
 
 // A URL that does not parse never reaches the transport: the build step
@@ -90,7 +90,7 @@ TEST(Request, URLThatDoesNotParseIsRefused) {
   };
   for (const auto& [url, want] : refused) {
     auto built = NewRequest(url).Build();
-    EXPECT_EQ(built.err.Message(), want) << url;
+    EXPECT_EQ(built.Err.Message(), want) << url;
   }
   const char* accepted[] = {
       "http://h/",
@@ -103,7 +103,7 @@ TEST(Request, URLThatDoesNotParseIsRefused) {
       "http://h/a b",
       "http://[fe80::1%25eth0]/",
   };
-  for (const char* url : accepted) EXPECT_FALSE(NewRequest(url).Build().err) << url;
+  for (const char* url : accepted) EXPECT_FALSE(NewRequest(url).Build().Err) << url;
 }
 
 TEST(Request, FormBodyIsSortedAndPlusForBlank) {
@@ -114,9 +114,9 @@ TEST(Request, FormBodyIsSortedAndPlusForBlank) {
                  .Field("z", "second")
                  .Body("ignored when there are fields")
                  .Build();
-  ASSERT_FALSE(req.err);
-  EXPECT_EQ(BodyText(req.value), "a=%26%3D%2B&z=a+b&z=second");
-  EXPECT_EQ(req.value.Header.Get("Content-Type"), "application/x-www-form-urlencoded");
+  ASSERT_FALSE(req.Err);
+  EXPECT_EQ(BodyText(req.Value), "a=%26%3D%2B&z=a+b&z=second");
+  EXPECT_EQ(req.Value.Header.Get("Content-Type"), "application/x-www-form-urlencoded");
 }
 
 TEST(Request, MultipartLayout) {
@@ -129,8 +129,8 @@ TEST(Request, MultipartLayout) {
                  .File("up", {"second.bin", second, "image/png"})
                  .File("x\"y", {"line\r\nX-Evil: 1", other, "text/plain"})
                  .Build();
-  ASSERT_FALSE(req.err) << req.err.Message();
-  const std::string type = req.value.Header.Get("Content-Type");
+  ASSERT_FALSE(req.Err) << req.Err.Message();
+  const std::string type = req.Value.Header.Get("Content-Type");
   const std::string prefix = "multipart/form-data; boundary=";
   ASSERT_EQ(type.substr(0, prefix.size()), prefix);
   const std::string b = type.substr(prefix.size());
@@ -138,8 +138,8 @@ TEST(Request, MultipartLayout) {
   EXPECT_EQ(b.find_first_not_of("0123456789abcdef"), std::string::npos) << b;
   // A boundary that repeated could stand inside a body sent before.
   auto again = PostRequest("http://h/").File("up", {"x", nullptr, ""}).Build();
-  ASSERT_FALSE(again.err) << again.err.Message();
-  EXPECT_NE(again.value.Header.Get("Content-Type"), type);
+  ASSERT_FALSE(again.Err) << again.Err.Message();
+  EXPECT_NE(again.Value.Header.Get("Content-Type"), type);
   const std::string want =
       "--" + b + "\r\n" +
       "Content-Disposition: form-data; name=\"up\"; filename=\"a\\\"b\\\\c.txt\"\r\n"
@@ -157,7 +157,7 @@ TEST(Request, MultipartLayout) {
       "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
       "hello\r\n--" +
       b + "--\r\n";
-  EXPECT_EQ(BodyText(req.value), want);
+  EXPECT_EQ(BodyText(req.Value), want);
   EXPECT_EQ(quoted->closed + second->closed + other->closed, 3);
 }
 
@@ -170,31 +170,31 @@ TEST(Request, MultipartReadFailureStopsAndClosesWhatWasReached) {
                  .File("b", {"2", broken, ""})
                  .File("c", {"3", later, ""})
                  .Build();
-  EXPECT_EQ(req.err.Message(), "disk on fire");
+  EXPECT_EQ(req.Err.Message(), "disk on fire");
   EXPECT_EQ(first->closed, 1);
   EXPECT_EQ(broken->closed, 1);
   EXPECT_EQ(later->closed, 0);
 }
 
 TEST(Request, CustomBodies) {
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(NewRequest("http://h/").Build().value.Body));
-  EXPECT_EQ(BodyText(PostRequest("http://h/").Body("raw \x01 text").Build().value),
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(NewRequest("http://h/").Build().Value.Body));
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body("raw \x01 text").Build().Value),
             "raw \x01 text");
-  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(std::string("a\0b", 3)).Build().value),
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(std::string("a\0b", 3)).Build().Value),
             std::string("a\0b", 3));
 
   auto stream = std::make_shared<StringReader>("streamed");
   auto streamed = PostRequest("http://h/").Body(stream).Build();
-  const auto* sent = std::get_if<std::shared_ptr<Reader>>(&streamed.value.Body);
+  const auto* sent = std::get_if<std::shared_ptr<Reader>>(&streamed.Value.Body);
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->get(), stream.get());
 
   nlohmann::ordered_json doc = {{"zeta", 1}, {"alpha", "<&>"}, {"list", {true, nullptr}}};
-  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(doc).Build().value),
+  EXPECT_EQ(BodyText(PostRequest("http://h/").Body(doc).Build().Value),
             R"({"zeta":1,"alpha":"\u003c\u0026\u003e","list":[true,null]})");
 
   auto nan = PostRequest("http://h/").Body(nlohmann::ordered_json{{"x", std::nan("")}}).Build();
-  EXPECT_EQ(nan.err.Message(), "Invalid JSON request: json: unsupported value: NaN");
+  EXPECT_EQ(nan.Err.Message(), "Invalid JSON request: json: unsupported value: NaN");
 }
 
 TEST(BasicAuthorization, EncodesUserColonPassword) {

@@ -105,12 +105,12 @@ void SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at,
                             std::vector<size_t>& lengths) {
   lengths.clear();
   const std::string_view rest = text.substr(at);
-  if (rest.substr(0, unit.bytes.size()) == unit.bytes) lengths.push_back(unit.bytes.size());
+  if (rest.substr(0, unit.Bytes.size()) == unit.Bytes) lengths.push_back(unit.Bytes.size());
   if (rest.empty()) return;
-  if (rest[0] == '+' && unit.bytes == " ") lengths.push_back(1);
+  if (rest[0] == '+' && unit.Bytes == " ") lengths.push_back(1);
   if (rest[0] == '%') {
     size_t i = 0;
-    for (const char byte : unit.bytes) {
+    for (const char byte : unit.Bytes) {
       if (i >= rest.size() || rest[i] != '%' ||
           HexAt(rest, i + 1, 2) != static_cast<unsigned char>(byte)) {
         i = 0;
@@ -120,14 +120,14 @@ void SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at,
     }
     if (i > 0) lengths.push_back(i);
   }
-  if (rest[0] == '\\' && unit.valid && rest.size() >= 2) {
-    const char letter = ShortEscape(unit.code_point);
+  if (rest[0] == '\\' && unit.Valid && rest.size() >= 2) {
+    const char letter = ShortEscape(unit.CodePoint);
     if (letter != 0 && rest[1] == letter) {
       lengths.push_back(2);
-    } else if (rest[1] == 'u' && unit.code_point < 0x10000) {
-      if (HexAt(rest, 2, 4) == static_cast<int64_t>(unit.code_point)) lengths.push_back(6);
+    } else if (rest[1] == 'u' && unit.CodePoint < 0x10000) {
+      if (HexAt(rest, 2, 4) == static_cast<int64_t>(unit.CodePoint)) lengths.push_back(6);
     } else if (rest[1] == 'u') {
-      const char32_t v = unit.code_point - 0x10000;
+      const char32_t v = unit.CodePoint - 0x10000;
       if (HexAt(rest, 2, 4) == 0xD800 + static_cast<int64_t>(v >> 10) &&
           rest.substr(6, 2) == "\\u" &&
           HexAt(rest, 8, 4) == 0xDC00 + static_cast<int64_t>(v & 0x3FF)) {
@@ -152,7 +152,7 @@ size_t SecretForms::MatchAt(const Pattern& pattern, size_t unit, std::string_vie
 std::string SecretForms::HidePattern(const Pattern& pattern, std::string_view text,
                                      std::string_view hidden) {
   // Only these bytes can start a match.
-  const unsigned char first = static_cast<unsigned char>(pattern.front().bytes[0]);
+  const unsigned char first = static_cast<unsigned char>(pattern.front().Bytes[0]);
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i < text.size();) {

@@ -26,9 +26,9 @@ class SecretForms {
   // One character of a pattern: its bytes, and its code point (none for a
   // byte that is not UTF-8).
   struct Unit {
-    std::string bytes;
-    char32_t code_point;
-    bool valid;
+    std::string Bytes;
+    char32_t CodePoint;
+    bool Valid;
   };
   using Pattern = std::vector<Unit>;
 

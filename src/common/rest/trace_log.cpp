@@ -60,7 +60,7 @@ void HideMembers(nlohmann::ordered_json& value, std::vector<std::string>& found)
 // A form field as sent, decoded; as sent when it does not decode.
 std::string FormUnescape(std::string_view text) {
   auto decoded = QueryUnescape(text);
-  return decoded.err ? std::string(text) : std::move(decoded.value);
+  return decoded.Err ? std::string(text) : std::move(decoded.Value);
 }
 
 // "a=1&b=2": each credential field's value hidden; its value, as sent and
@@ -165,10 +165,10 @@ std::string TraceLog::HideHeaderValue(std::string_view name, std::string_view va
       AddSecret(credentials);
       if (common::EqualFold(value.substr(0, blank), "basic")) {
         const auto decoded = common::Base64Decode(credentials);
-        if (!decoded.err) {
-          AddSecret(decoded.value);
-          const size_t colon = decoded.value.find(':');
-          if (colon != std::string::npos) AddSecret(decoded.value.substr(colon + 1));
+        if (!decoded.Err) {
+          AddSecret(decoded.Value);
+          const size_t colon = decoded.Value.find(':');
+          if (colon != std::string::npos) AddSecret(decoded.Value.substr(colon + 1));
         }
       }
     }
@@ -218,9 +218,9 @@ std::string TraceLog::HideBody(std::string_view body) {
   std::string out;
   // The reader the tokens are taken with: whatever it takes, it is hidden from.
   auto doc = common::Parse(body);
-  if (!doc.err && (doc.value.is_object() || doc.value.is_array())) {
-    HideMembers(doc.value, found);
-    out = common::ToString(doc.value);
+  if (!doc.Err && (doc.Value.is_object() || doc.Value.is_array())) {
+    HideMembers(doc.Value, found);
+    out = common::ToString(doc.Value);
   } else if (LooksLikeForm(body)) {
     out = HideFormFields(body, found);
   } else if (StartsLikeJSON(body) || NamesACredential(body)) {

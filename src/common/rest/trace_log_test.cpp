@@ -25,13 +25,13 @@ using common::testing::TempDir;
 TEST(OpenTraceLog, SettingChoosesTheDestination) {
   for (const char* off : {"", "false", "FALSE"}) {
     const auto log = OpenTraceLog(off);
-    EXPECT_FALSE(log.err) << off;
-    EXPECT_EQ(log.value, nullptr) << off;
+    EXPECT_FALSE(log.Err) << off;
+    EXPECT_EQ(log.Value, nullptr) << off;
   }
   for (const char* on : {"true", "True"}) {
     const auto log = OpenTraceLog(on);
-    EXPECT_FALSE(log.err) << on;
-    EXPECT_NE(log.value, nullptr) << on;
+    EXPECT_FALSE(log.Err) << on;
+    EXPECT_NE(log.Value, nullptr) << on;
   }
 }
 
@@ -40,8 +40,8 @@ TEST(OpenTraceLog, AppendsToANewFileOnlyTheUserCanRead) {
   const std::string path = dir.Path() + "/trace.log";
   for (const char* text : {"one\n", "two\n"}) {
     const auto log = OpenTraceLog(path);
-    ASSERT_FALSE(log.err) << log.err.Message();
-    log.value->Write(text);
+    ASSERT_FALSE(log.Err) << log.Err.Message();
+    log.Value->Write(text);
   }
   EXPECT_EQ(ReadFile(path), "one\ntwo\n");
   struct stat st {};
@@ -67,8 +67,8 @@ TEST(OpenTraceLog, RefusesWhatIsNotAFileOfTheUsersOwn) {
   };
   for (const auto& c : cases) {
     const auto log = OpenTraceLog(c.path);
-    EXPECT_EQ(log.err.Message(), c.reason) << c.path;
-    EXPECT_EQ(log.value, nullptr) << c.path;
+    EXPECT_EQ(log.Err.Message(), c.reason) << c.path;
+    EXPECT_EQ(log.Value, nullptr) << c.path;
   }
   EXPECT_EQ(ReadFile(target), "kept");
 }
@@ -131,15 +131,15 @@ TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
   TempDir dir;
   const std::string path = dir.Path() + "/trace.log";
   auto log = OpenTraceLog(path);
-  ASSERT_FALSE(log.err);
-  log.value->AddSecret("old-refresh-token");
+  ASSERT_FALSE(log.Err);
+  log.Value->AddSecret("old-refresh-token");
   Header answer_header;
   answer_header.Set("Content-Type", "application/json");
   answer_header.Set("Set-Cookie", "session=s3cr3t");
   const std::string answer =
       R"({"access_token":"new-access-token","refresh_token":"new-refresh-token","token_type":"Bearer"})";
   auto inner = std::make_shared<CannedTransport>(200, answer_header, answer);
-  TracingHTTPClient client(inner, log.value);
+  TracingHTTPClient client(inner, log.Value);
 
   HTTPRequest req;
   req.Method = "POST";
@@ -148,9 +148,9 @@ TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
   req.Header.Set("Content-Type", "application/x-www-form-urlencoded");
   req.Body = std::string("grant_type=refresh_token&refresh_token=old-refresh-token");
   auto resp = client.Send(req);
-  ASSERT_FALSE(resp.err);
-  EXPECT_EQ(resp.value->StatusCode, 200);
-  EXPECT_EQ(ReadAll(*resp.value->Body).value, answer);
+  ASSERT_FALSE(resp.Err);
+  EXPECT_EQ(resp.Value->StatusCode, 200);
+  EXPECT_EQ(ReadAll(*resp.Value->Body).Value, answer);
   EXPECT_EQ(std::get<std::string>(inner->sent.Body),
             "grant_type=refresh_token&refresh_token=old-refresh-token");
 
@@ -169,30 +169,30 @@ TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
     EXPECT_EQ(trace.find(secret), std::string::npos) << secret << "\n" << trace;
   }
   // The new tokens stay hidden in whatever is traced later.
-  EXPECT_EQ(log.value->HideSecrets("new-access-token"), kPrivateDataHidden);
+  EXPECT_EQ(log.Value->HideSecrets("new-access-token"), kPrivateDataHidden);
 }
 
 TEST(TracingHTTPClient, FileDataAndFailuresAreTracedWithoutTheirBytes) {
   TempDir dir;
   const std::string path = dir.Path() + "/trace.log";
   auto log = OpenTraceLog(path);
-  ASSERT_FALSE(log.err);
+  ASSERT_FALSE(log.Err);
   Header file_header;
   file_header.Set("Content-Type", "application/octet-stream");
   file_header.Set("Content-Length", "11");
   TracingHTTPClient download(std::make_shared<CannedTransport>(200, file_header, "file-bytes!"),
-                             log.value);
+                             log.Value);
   HTTPRequest req;
   req.URL = "http://127.0.0.1:1/file";
   auto resp = download.Send(req);
-  ASSERT_FALSE(resp.err);
-  EXPECT_EQ(ReadAll(*resp.value->Body).value, "file-bytes!");
+  ASSERT_FALSE(resp.Err);
+  EXPECT_EQ(ReadAll(*resp.Value->Body).Value, "file-bytes!");
 
-  TracingHTTPClient refused(std::make_shared<CannedTransport>(0, Header(), ""), log.value);
-  EXPECT_EQ(refused.Send(req).err.Message(), "connection refused");
+  TracingHTTPClient refused(std::make_shared<CannedTransport>(0, Header(), ""), log.Value);
+  EXPECT_EQ(refused.Send(req).Err.Message(), "connection refused");
   req.URL = "http://client:S3cretPW@127.0.0.1:1/file";
-  TracingHTTPClient unreachable(std::make_shared<CannedTransport>(-1, Header(), ""), log.value);
-  EXPECT_FALSE(unreachable.Send(req).err.Ok());
+  TracingHTTPClient unreachable(std::make_shared<CannedTransport>(-1, Header(), ""), log.Value);
+  EXPECT_FALSE(unreachable.Send(req).Err.Ok());
 
   const std::string trace = ReadFile(path);
   EXPECT_NE(trace.find("GET http://127.0.0.1:1/file\n"), std::string::npos) << trace;
@@ -209,8 +209,8 @@ TEST(TracingHTTPClient, FileDataAndFailuresAreTracedWithoutTheirBytes) {
 // The hiding rules and the cases both sides of the program must hide alike.
 common::Json DataFile(const char* path) {
   const auto doc = common::Parse(ReadFile(path));
-  EXPECT_FALSE(doc.err) << path << ": " << doc.err.Message();
-  return doc.value;
+  EXPECT_FALSE(doc.Err) << path << ": " << doc.Err.Message();
+  return doc.Value;
 }
 
 TEST(TraceLogHiding, TheRulesAreTheDataFiles) {

@@ -117,12 +117,12 @@ common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTP
                            std::chrono::steady_clock::now() - started)
                            .count();
   entry = "\nRESPONSE: [" + Now() + "] Elapsed: " + std::to_string(elapsed) + "ms\n";
-  if (sent.err || !sent.value) {
-    entry += "No answer: " + log_->HideSecrets(sent.err ? sent.err.Message() : "none") + "\n";
+  if (sent.Err || !sent.Value) {
+    entry += "No answer: " + log_->HideSecrets(sent.Err ? sent.Err.Message() : "none") + "\n";
     log_->Write(entry);
     return sent;
   }
-  HTTPResponse& resp = *sent.value;
+  HTTPResponse& resp = *sent.Value;
   const std::string reason = ReasonPhrase(resp.StatusCode);
   entry += "HTTP " + std::to_string(resp.StatusCode) + (reason.empty() ? "" : " " + reason) + "\n";
   AppendHeaders(entry, *log_, resp.Header);
@@ -130,12 +130,12 @@ common::Result<std::unique_ptr<HTTPResponse>> TracingHTTPClient::Send(const HTTP
   if (resp.Body && IsText(resp.Header.Get("Content-Type"))) {
     auto body = ReadAll(*resp.Body);
     resp.Body->Close();
-    if (body.err) {
-      entry += "[the body could not be read: " + log_->HideSecrets(body.err.Message()) + "]\n";
-      resp.Body = std::make_unique<FailedReader>(body.err);
+    if (body.Err) {
+      entry += "[the body could not be read: " + log_->HideSecrets(body.Err.Message()) + "]\n";
+      resp.Body = std::make_unique<FailedReader>(body.Err);
     } else {
-      entry += log_->HideBody(body.value) + "\n";
-      resp.Body = std::make_unique<StringReader>(std::move(body.value));
+      entry += log_->HideBody(body.Value) + "\n";
+      resp.Body = std::make_unique<StringReader>(std::move(body.Value));
     }
   } else if (resp.Body) {
     const std::string length = resp.Header.Get("Content-Length");

@@ -42,18 +42,18 @@ common::Result<std::string> QueryUnescape(std::string_view s) {
   common::Result<std::string> r;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '+') {
-      r.value += ' ';
+      r.Value += ' ';
     } else if (s[i] != '%') {
-      r.value += s[i];
+      r.Value += s[i];
     } else {
       const int hi = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
       const int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
       if (hi < 0 || lo < 0) {
-        r.err =
+        r.Err =
             common::Error(common::Sprintf("invalid URL escape %q", {std::string(s.substr(i, 3))}));
         return r;
       }
-      r.value += static_cast<char>(hi * 16 + lo);
+      r.Value += static_cast<char>(hi * 16 + lo);
       i += 2;
     }
   }
@@ -85,9 +85,9 @@ common::Result<Values> ParseQuery(std::string_view query) {
         QueryUnescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
     // A parameter that cannot be decoded is refused rather than dropped, so
     // that a request never goes out without part of what the caller asked.
-    if (key.err) return {{}, key.err};
-    if (value.err) return {{}, value.err};
-    r.value[key.value].push_back(std::move(value.value));
+    if (key.Err) return {{}, key.Err};
+    if (value.Err) return {{}, value.Err};
+    r.Value[key.Value].push_back(std::move(value.Value));
   }
   return r;
 }
@@ -115,16 +115,16 @@ common::Result<std::string> MergeQuery(const std::string& raw_url, const Values&
     rest = rest.substr(0, question);
   }
   auto existing = ParseQuery(query);
-  if (existing.err) {
-    return {{}, common::Error(common::Sprintf("parse %q: %v", {raw_url, existing.err}))};
+  if (existing.Err) {
+    return {{}, common::Error(common::Sprintf("parse %q: %v", {raw_url, existing.Err}))};
   }
   for (const auto& [name, list] : params) {
-    auto& into = existing.value[name];
+    auto& into = existing.Value[name];
     into.insert(into.end(), list.begin(), list.end());
   }
   std::string out(rest);
   out += '?';
-  out += EncodeValues(existing.value);
+  out += EncodeValues(existing.Value);
   out += fragment;
   return {out, {}};
 }

@@ -12,11 +12,11 @@ TEST(QueryEscape, KeepsUnreservedAndEscapesTheRest) {
 }
 
 TEST(QueryUnescape, DecodesAndRefusesBadEscapes) {
-  EXPECT_EQ(QueryUnescape("a+b%2b%C3%A9").value, "a b+\xc3\xa9");
+  EXPECT_EQ(QueryUnescape("a+b%2b%C3%A9").Value, "a b+\xc3\xa9");
   for (const char* bad : {"%", "%4", "%zz", "a%g1"}) {
-    EXPECT_TRUE(QueryUnescape(bad).err) << bad;
+    EXPECT_TRUE(QueryUnescape(bad).Err) << bad;
   }
-  EXPECT_EQ(QueryUnescape("x%zzy").err.Message(), "invalid URL escape \"%zz\"");
+  EXPECT_EQ(QueryUnescape("x%zzy").Err.Message(), "invalid URL escape \"%zz\"");
 }
 
 TEST(EncodeValues, SortsNamesKeepsValueOrder) {
@@ -58,17 +58,17 @@ TEST(MergeQuery, Cases) {
   };
   for (const auto& c : cases) {
     auto got = MergeQuery(c.url, c.params);
-    EXPECT_FALSE(got.err) << c.name << ": " << got.err.Message();
-    EXPECT_EQ(got.value, c.want) << c.name;
+    EXPECT_FALSE(got.Err) << c.name << ": " << got.Err.Message();
+    EXPECT_EQ(got.Value, c.want) << c.name;
   }
 }
 
 TEST(MergeQuery, RefusesWhatCannotBeParsed) {
   auto control = MergeQuery("http://h/p\n", {{"a", {"1"}}});
-  EXPECT_EQ(control.err.Message(),
+  EXPECT_EQ(control.Err.Message(),
             "parse \"http://h/p\\n\": net/url: invalid control character in URL");
   auto escape = MergeQuery("http://h/p?a=%zz", {{"b", {"1"}}});
-  EXPECT_EQ(escape.err.Message(), "parse \"http://h/p?a=%zz\": invalid URL escape \"%zz\"");
+  EXPECT_EQ(escape.Err.Message(), "parse \"http://h/p?a=%zz\": invalid URL escape \"%zz\"");
 }
 
 }  // namespace

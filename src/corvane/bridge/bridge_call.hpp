@@ -11,21 +11,21 @@ namespace corvane {
 struct BridgeCall {
   /// The plug-in directory (`Nb_plugin_dir`); null stops the run before
   /// anything is written.
-  const char* plugin_dir = nullptr;
+  const char* PluginDir = nullptr;
   /// The stored IAM token: token type, one blank, the access token (`IAM_token`).
-  const char* iam_token = nullptr;
+  const char* IAMToken = nullptr;
   /// The current account's GUID (`User_account_id`).
-  const char* account_id = nullptr;
+  const char* AccountID = nullptr;
   /// The current resource group's GUID (`Resource_group_id`).
-  const char* resource_group = nullptr;
+  const char* ResourceGroup = nullptr;
   /// The command's arguments joined with "," (`Nb_pass_args`).
-  const char* joined_args = nullptr;
+  const char* JoinedArgs = nullptr;
   /// Where the scripts trace their HTTP traffic (`Nb_trace`): "true" for
   /// standard error, otherwise the path of a file the program has checked it
   /// may append to; empty for no trace.
-  const char* trace = nullptr;
+  const char* Trace = nullptr;
   /// The scripts and files to run; RunCarriedScripts runs the carried ones.
-  PyFileTables files;
+  PyFileTables Files;
 };
 
 /// How a call of the bridge ended; the run reports each one its own way.

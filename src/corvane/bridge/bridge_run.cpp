@@ -28,11 +28,11 @@ bool Publish(PyObject* dict, const char* name, const char* text) {
 }
 
 bool PublishGlobals(PyObject* dict, const BridgeCall& call) {
-  return Publish(dict, "IAM_token", call.iam_token) &&
-         Publish(dict, "Nb_plugin_dir", call.plugin_dir) &&
-         Publish(dict, "User_account_id", call.account_id) &&
-         Publish(dict, "Resource_group_id", call.resource_group) &&
-         Publish(dict, "Nb_pass_args", call.joined_args) && Publish(dict, "Nb_trace", call.trace);
+  return Publish(dict, "IAM_token", call.IAMToken) &&
+         Publish(dict, "Nb_plugin_dir", call.PluginDir) &&
+         Publish(dict, "User_account_id", call.AccountID) &&
+         Publish(dict, "Resource_group_id", call.ResourceGroup) &&
+         Publish(dict, "Nb_pass_args", call.JoinedArgs) && Publish(dict, "Nb_trace", call.Trace);
 }
 
 void UseDefaultInterruptHandler() {
@@ -64,7 +64,7 @@ BridgeResult RunBridge(const BridgeCall& call) {
   PyObject* main_dict = PyModule_GetDict(PyImport_AddModule("__main__"));
   int rc;
   if (PublishGlobals(main_dict, call)) {
-    rc = RunPyFiles(main_dict, call.plugin_dir, call.files);
+    rc = RunPyFiles(main_dict, call.PluginDir, call.Files);
   } else {
     PrintPendingException();
     rc = kScriptsCrashed;

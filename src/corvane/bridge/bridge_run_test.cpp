@@ -154,10 +154,10 @@ TEST_P(BridgeRun, ResultAndOutput) {
   const RunCase& c = GetParam();
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = c.dir == Dir::kTemp      ? dir.Path().c_str()
-                    : c.dir == Dir::kMissing ? "/nonexistent-corvane-plugin-dir"
-                                             : nullptr;
-  call.files.write_back = {&kCertRow, 1};
+  call.PluginDir = c.dir == Dir::kTemp      ? dir.Path().c_str()
+                   : c.dir == Dir::kMissing ? "/nonexistent-corvane-plugin-dir"
+                                            : nullptr;
+  call.Files.WriteBack = {&kCertRow, 1};
   const ChildResult r = RunInChild([&] {
     const int status = RunScripts(call, c.modules, c.main);
     std::printf("returned\n");  // never seen after a script's exit
@@ -215,7 +215,7 @@ TEST(BridgeCarriedCode, RunWhenTheInterpretersElseTheText) {
   for (const Case& c : cases) {
     TempDir dir;
     BridgeCall call;
-    call.plugin_dir = dir.Path().c_str();
+    call.PluginDir = dir.Path().c_str();
     const ChildResult r = RunInChild([&] {
       return RunScripts(call, {{"from_code.py", "from_code", text, c.module_code}}, text,
                         c.main_code);
@@ -229,12 +229,12 @@ TEST(BridgeCarriedCode, RunWhenTheInterpretersElseTheText) {
 TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.iam_token = "Bearer abc";
-  call.account_id = "acc\xe4\xb8\xad";  // UTF-8
-  call.resource_group = "grp\xb0\xa1";  // GB18030, not UTF-8
-  call.joined_args = "user-list,\xff";  // neither
-  call.trace = "/tmp/trace log";
+  call.PluginDir = dir.Path().c_str();
+  call.IAMToken = "Bearer abc";
+  call.AccountID = "acc\xe4\xb8\xad";  // UTF-8
+  call.ResourceGroup = "grp\xb0\xa1";  // GB18030, not UTF-8
+  call.JoinedArgs = "user-list,\xff";  // neither
+  call.Trace = "/tmp/trace log";
   const ChildResult r = RunInChild([&] {
     return RunScripts(call, {},
                       "import sys\n"
@@ -256,8 +256,8 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
 TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.joined_args = "\xff\xfe";
+  call.PluginDir = dir.Path().c_str();
+  call.JoinedArgs = "\xff\xfe";
   const ChildResult r = RunInChild([&] {
     return RunScripts(call, {ExceptionModule()},
                       "raise exception.CorvaneException("
@@ -270,7 +270,7 @@ TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
 TEST(BridgeOutput, OrderHoldsOnOnePipe) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   const ChildResult r = RunInChild(
       [&] {
         std::printf("banner\n");  // buffered: stdout is a pipe
@@ -289,7 +289,7 @@ TEST(BridgeOutput, OrderHoldsOnOnePipe) {
 TEST(BridgeSignals, DispositionsLeftAsFound) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);

@@ -39,11 +39,11 @@ std::vector<std::string> FrozenModuleNames() {
 ChildResult RunPython(const std::string& main, bool as_the_program) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   std::vector<Module> modules;
   if (as_the_program) {
     const common::EmbeddedFile& file = carried::lazy_modules_py();
-    modules.push_back({"lazy_modules.py", "lazy_modules", std::string(file.c_str(), file.size)});
+    modules.push_back({"lazy_modules.py", "lazy_modules", std::string(file.c_str(), file.Size)});
   }
   return RunInChild([&] {
     // Proxies come from the environment: only the ones a case sets apply.
@@ -153,7 +153,7 @@ constexpr char kLatinText[] =
 // What a proxy that will not tunnel answers.
 Answer Forbidden() {
   Answer answer;
-  answer.status = 403;
+  answer.Status = 403;
   return answer;
 }
 
@@ -303,12 +303,12 @@ TEST_P(ImportsOnTheWay, FindEveryModule) {
   // would be waited for.
   if (!c.received.empty() && r.out == c.out) {
     const Received received = server.Next();
-    EXPECT_EQ(received.method + " " + received.target, c.received);
+    EXPECT_EQ(received.Method + " " + received.Target, c.received);
   }
   // Let go of a request still waiting, so the server ends quietly.
   if (c.unanswered) {
     Answer drop;
-    drop.drop = true;
+    drop.Drop = true;
     server.Expect(drop);
   }
 }

@@ -6,7 +6,7 @@
 namespace corvane {
 
 BridgeResult RunCarriedScripts(BridgeCall call) {
-  call.files = CarriedFiles();
+  call.Files = CarriedFiles();
   return RunBridge(call);
 }
 

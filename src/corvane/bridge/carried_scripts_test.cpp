@@ -28,12 +28,12 @@ using common::testing::WriteFile;
 // The carried scripts, run as the program runs them.
 BridgeResult RunCarried(const char* plugin_dir, const char* iam_token, const char* joined_args) {
   BridgeCall call;
-  call.plugin_dir = plugin_dir;
-  call.iam_token = iam_token;
-  call.account_id = "a";
-  call.resource_group = "g";
-  call.joined_args = joined_args;
-  call.trace = "";
+  call.PluginDir = plugin_dir;
+  call.IAMToken = iam_token;
+  call.AccountID = "a";
+  call.ResourceGroup = "g";
+  call.JoinedArgs = joined_args;
+  call.Trace = "";
   return RunCarriedScripts(call);
 }
 
@@ -77,8 +77,8 @@ TEST(BridgeCertificate, WriteFailureStopsTheRun) {
   fs::create_directory(fs::path(dir.Path()) / "cert.pem");  // cannot be replaced by a file
   const PyFile cert{"CERT\r\n", 6, "cert.pem", ""};
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.files.write_back = {&cert, 1};
+  call.PluginDir = dir.Path().c_str();
+  call.Files.WriteBack = {&cert, 1};
   const ChildResult r = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
   EXPECT_EQ(r.status, kReturned + 2);
   EXPECT_EQ(r.out, "");
@@ -97,8 +97,8 @@ TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
   ASSERT_EQ(stat(cert.c_str(), &before), 0);
   fs::permissions(dir.Path(), fs::perms(0555));
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.files.write_back = {&row, 1};
+  call.PluginDir = dir.Path().c_str();
+  call.Files.WriteBack = {&row, 1};
   const ChildResult r = RunInChild([&] {
     // File modes bind root only once it is another user.
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 98;
@@ -127,8 +127,8 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
   WriteFile(victim, "keep me");
   const PyFile row{"CERT\r\n", 6, "cert.pem", ""};
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.files.write_back = {&row, 1};
+  call.PluginDir = dir.Path().c_str();
+  call.Files.WriteBack = {&row, 1};
   const ChildResult r = RunInChild([&] {
     const std::string guessed = (fs::path(dir.Path()) / "cert.pem").string();
     for (const std::string& name :
@@ -148,15 +148,15 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
 TEST(CarriedInterpreter, DeferredModulesRunAtTheirFirstUse) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
-  call.files = CarriedFiles();
+  call.PluginDir = dir.Path().c_str();
+  call.Files = CarriedFiles();
   std::vector<PyFile> lazy;
-  for (const PyFile& row : call.files.in_memory) {
-    if (std::string(row.module_name) == "lazy_modules") lazy.push_back(row);
+  for (const PyFile& row : call.Files.InMemory) {
+    if (std::string(row.ModuleName) == "lazy_modules") lazy.push_back(row);
   }
   ASSERT_EQ(lazy.size(), 1u);
-  call.files.in_memory = lazy;
-  call.files.write_back = {};
+  call.Files.InMemory = lazy;
+  call.Files.WriteBack = {};
   const PyFile main{
       "import sys, lazy_modules, requests\n"
       "def deferred(n): return type(sys.modules[n]).__name__ == '_Deferred'\n"
@@ -171,9 +171,9 @@ TEST(CarriedInterpreter, DeferredModulesRunAtTheirFirstUse) {
       "p.prepare_url('https://b\\u00fccher.example/x', None)\n"
       "print(p.url)\n",
       0, "tarnix.py", ""};
-  const PyFile rows[] = {{main.content, static_cast<int32_t>(std::strlen(main.content)),
-                          main.file_name, main.module_name}};
-  call.files.entry_point = rows;
+  const PyFile rows[] = {{main.Content, static_cast<int32_t>(std::strlen(main.Content)),
+                          main.FileName, main.ModuleName}};
+  call.Files.EntryPoint = rows;
   const ChildResult r = RunInChild([&] { return kReturned + RunBridge(call); });
   EXPECT_EQ(r.status, kReturned) << r.err;
   EXPECT_EQ(r.out, "[]\n2\nTrue\nFalse\nascii\nhttps://xn--bcher-kva.example/x\n");
@@ -200,7 +200,7 @@ TEST(CarriedInterpreter, NothingOfTheMachinesPythonIsUsed) {
   }
   WriteFile(root / "startup.py", hijack);
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     setenv("PATH", ((other / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     setenv("PYTHONPATH", planted.c_str(), 1);

@@ -17,13 +17,13 @@ namespace corvane {
 namespace {
 
 PyFile Row(const common::EmbeddedFile& file, const char* module_name) {
-  return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name};
+  return {file.c_str(), static_cast<int32_t>(file.Size), file.Name, module_name};
 }
 
 PyFile Row(const common::EmbeddedFile& file, const common::EmbeddedFile& code,
            const char* module_name) {
-  return {file.c_str(), static_cast<int32_t>(file.size), file.name, module_name,
-          code.c_str(), static_cast<int32_t>(code.size)};
+  return {file.c_str(), static_cast<int32_t>(file.Size), file.Name, module_name,
+          code.c_str(), static_cast<int32_t>(code.Size)};
 }
 
 constexpr int32_t kMagicLength = 4;
@@ -31,7 +31,7 @@ constexpr int32_t kMagicLength = 4;
 // The code carried for `row` when it was compiled for this interpreter's
 // bytecode; null (nothing pending) when there is none or it does not fit.
 PyObject* CarriedCode(const PyFile& row) {
-  if (row.code == nullptr || row.code_length <= kMagicLength) return nullptr;
+  if (row.Code == nullptr || row.CodeLength <= kMagicLength) return nullptr;
   const long magic = PyImport_GetMagicNumber();
   if (magic == -1) {
     PyErr_Clear();
@@ -42,9 +42,9 @@ PyObject* CarriedCode(const PyFile& row) {
   for (int i = 0; i < kMagicLength; ++i) {
     expected[i] = static_cast<unsigned char>((static_cast<unsigned long>(magic) >> (8 * i)) & 0xFF);
   }
-  if (std::memcmp(row.code, expected, kMagicLength) != 0) return nullptr;
+  if (std::memcmp(row.Code, expected, kMagicLength) != 0) return nullptr;
   PyObject* code =
-      PyMarshal_ReadObjectFromString(row.code + kMagicLength, row.code_length - kMagicLength);
+      PyMarshal_ReadObjectFromString(row.Code + kMagicLength, row.CodeLength - kMagicLength);
   if (code == nullptr || !PyCode_Check(code)) {
     Py_XDECREF(code);
     PyErr_Clear();
@@ -53,10 +53,10 @@ PyObject* CarriedCode(const PyFile& row) {
   return code;
 }
 
-// The code of `row`: carried, else compiled from its text under `file_name`.
+// The code of `row`: carried, else compiled from its text under `FileName`.
 PyObject* CodeOf(const PyFile& row, const char* file_name) {
   if (PyObject* code = CarriedCode(row)) return code;
-  return Py_CompileStringFlags(row.content, file_name, Py_file_input, nullptr);
+  return Py_CompileStringFlags(row.Content, file_name, Py_file_input, nullptr);
 }
 
 // Replaced as the configuration files are, so that a run reading the bundle
@@ -68,7 +68,7 @@ int OpenFileWrite(const char* directory, const char* file_name, const char* cont
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
   const auto existing = common::ReadRegularFile(path);
-  if (!existing.err && existing.value == bytes) return 0;
+  if (!existing.Err && existing.Value == bytes) return 0;
   // Public data, readable by all as the bundle always was.
   if (const auto err = common::ReplaceFile(path, bytes, 0644)) {
     // No file could be made there (a missing or closed directory), or the
@@ -132,13 +132,13 @@ PyObject* ImportCarriedModules(std::span<const char* const> names) {
     }
     const PyFile* row = nullptr;
     for (const PyFile& r : py_files_in_memory) {
-      if (std::strcmp(r.module_name, name) == 0) row = &r;
+      if (std::strcmp(r.ModuleName, name) == 0) row = &r;
     }
     if (row == nullptr) {
       PyErr_Format(PyExc_ImportError, "no carried module %s", name);
       return nullptr;
     }
-    PyObject* code = CodeOf(*row, row->file_name);
+    PyObject* code = CodeOf(*row, row->FileName);
     module = code ? PyImport_ExecCodeModule(name, code) : nullptr;
     Py_XDECREF(code);
     if (module == nullptr) return nullptr;
@@ -151,40 +151,40 @@ int RunPyFiles(PyObject* main_dict, const char* plugin_dir, const PyFileTables& 
     WriteBridgeMessage("Fatal error. Plugin install path should have value.\n");
     return kScriptsFailed;
   }
-  for (const PyFile& row : files.write_back) {
-    if (const int rc = OpenFileWrite(plugin_dir, row.file_name, row.content, row.length)) {
+  for (const PyFile& row : files.WriteBack) {
+    if (const int rc = OpenFileWrite(plugin_dir, row.FileName, row.Content, row.Length)) {
       return rc;
     }
   }
   // A failed compile or import leaves the interpreter's own error pending
   // unprinted: the user sees only the bridge's line.
-  for (const PyFile& row : files.in_memory) {
-    PyObject* code = CodeOf(row, row.file_name);
+  for (const PyFile& row : files.InMemory) {
+    PyObject* code = CodeOf(row, row.FileName);
     if (code == nullptr) {
-      WriteBridgeMessage(std::string("Something is wrong when compile ") + row.file_name + "\n");
+      WriteBridgeMessage(std::string("Something is wrong when compile ") + row.FileName + "\n");
       return kScriptsFailed;
     }
-    PyObject* module = PyImport_ExecCodeModule(row.module_name, code);
+    PyObject* module = PyImport_ExecCodeModule(row.ModuleName, code);
     Py_DECREF(code);
     if (module == nullptr) {
       // An interrupt while the modules load is the user's, not a broken module.
       if (const int ending = TakeProcessEnding()) return ending;
-      WriteBridgeMessage(std::string("Something is wrong when import module ") + row.module_name +
+      WriteBridgeMessage(std::string("Something is wrong when import module ") + row.ModuleName +
                          "\n");
       return kScriptsFailed;
     }
-    const int stored = PyDict_SetItemString(main_dict, row.module_name, module);
+    const int stored = PyDict_SetItemString(main_dict, row.ModuleName, module);
     Py_DECREF(module);
     if (stored != 0) {
-      WriteBridgeMessage(std::string("Something is wrong when import module ") + row.module_name +
+      WriteBridgeMessage(std::string("Something is wrong when import module ") + row.ModuleName +
                          "\n");
       return kScriptsFailed;
     }
   }
-  if (files.entry_point.empty()) return kScriptsDone;
+  if (files.EntryPoint.empty()) return kScriptsDone;
 
   // As PyRun_String would: a text that does not compile fails as it runs.
-  PyObject* code = CodeOf(files.entry_point.front(), "<string>");
+  PyObject* code = CodeOf(files.EntryPoint.front(), "<string>");
   PyObject* result = nullptr;
   if (code != nullptr) {
     result = PyEval_EvalCode(code, main_dict, main_dict);

@@ -102,14 +102,14 @@ def report(error, sources):
 PyObject* SourceList(const PyFileTables& sources) {
   PyObject* list = PyList_New(0);
   const auto add = [list](const char* name, const PyFile& row) {
-    if (list == nullptr || row.content == nullptr) return;
+    if (list == nullptr || row.Content == nullptr) return;
     PyObject* item =
-        Py_BuildValue("(sN)", name, PyUnicode_DecodeUTF8(row.content, row.length, "replace"));
+        Py_BuildValue("(sN)", name, PyUnicode_DecodeUTF8(row.Content, row.Length, "replace"));
     if (item == nullptr || PyList_Append(list, item) != 0) PyErr_Clear();
     Py_XDECREF(item);
   };
-  for (const PyFile& row : sources.in_memory) add(row.file_name, row);
-  if (!sources.entry_point.empty()) add("<string>", sources.entry_point.front());
+  for (const PyFile& row : sources.InMemory) add(row.FileName, row);
+  if (!sources.EntryPoint.empty()) add("<string>", sources.EntryPoint.front());
   return list;
 }
 

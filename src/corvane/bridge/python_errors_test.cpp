@@ -154,7 +154,7 @@ TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
     WriteFile(work / name, lines);
   }
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     if (chdir(work.c_str()) != 0) return 98;
     return RunScripts(call, c.modules, c.main);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(BridgeScripts, ErrorReport, ::testing::ValuesIn(ReportC
 TEST(ErrorReportOf, AnExceptionWhoseTextFails) {
   TempDir dir;
   BridgeCall call;
-  call.plugin_dir = dir.Path().c_str();
+  call.PluginDir = dir.Path().c_str();
   const ChildResult r = RunInChild([&] {
     return RunScripts(call, {},
                       "class Odd(Exception):\n"

@@ -102,11 +102,11 @@ PyObject* ReadBodyPiece(PyObject* self, PyObject*) {
   if (reader == nullptr) return nullptr;
   std::string piece(kBodyPiece, '\0');
   const auto got = reader->Read(piece.data(), piece.size());
-  if (got.err) {
-    PyErr_SetString(PyExc_OSError, got.err.Message().c_str());
+  if (got.Err) {
+    PyErr_SetString(PyExc_OSError, got.Err.Message().c_str());
     return nullptr;
   }
-  piece.resize(got.value);
+  piece.resize(got.Value);
   return Bytes(piece);
 }
 

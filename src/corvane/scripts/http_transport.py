@@ -90,6 +90,36 @@ def cause_words(error, first=(), last=()):
     return str(innermost) or type(innermost).__name__
 
 
+@contextlib.contextmanager
+def alarm(seconds, make_error):
+    """Raises `make_error()` in the block once `seconds` have passed; None runs
+    the block without a limit.
+
+    A timer signal interrupts even a read that keeps receiving bytes. Signals
+    reach only the interpreter's main thread: elsewhere the block runs without
+    the timer. The previous handler is back when the block ends.
+    """
+    if seconds is None:
+        yield
+        return
+
+    def expire(signum, frame):
+        raise make_error()
+
+    try:
+        previous = signal.signal(signal.SIGALRM, expire)
+    except ValueError:
+        # Not the main thread.
+        yield
+        return
+    signal.setitimer(signal.ITIMER_REAL, seconds)
+    try:
+        yield
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+
+
 class _Clock:
     """The deadline of one exchange; no deadline when `seconds` is 0."""
 
@@ -111,8 +141,8 @@ class _Clock:
 
         Each read of `connection` waits at most what is left; on the main
         thread a timer also interrupts a server that keeps sending a byte at a
-        time. Between blocks (while the caller works on what it got) no timer
-        runs and no handler of ours is installed.
+        time (`alarm`). Between blocks (while the caller works on what it got)
+        no timer runs and no handler of ours is installed.
         """
         left = self.left()
         if left is None:
@@ -120,22 +150,8 @@ class _Clock:
             return
         if connection is not None and connection.sock is not None:
             connection.sock.settimeout(left)
-
-        def expire(signum, frame):
-            raise DeadlineExceeded()
-
-        try:
-            previous = signal.signal(signal.SIGALRM, expire)
-        except ValueError:
-            # Not the interpreter's main thread: the time-outs alone.
+        with alarm(left, DeadlineExceeded):
             yield
-            return
-        signal.setitimer(signal.ITIMER_REAL, left)
-        try:
-            yield
-        finally:
-            signal.setitimer(signal.ITIMER_REAL, 0)
-            signal.signal(signal.SIGALRM, previous)
 
 
 def _proxy(scheme, host):

@@ -2,11 +2,8 @@
 send, how long a request may take, how much of an answer is read, and how a
 failed request is told in a few words."""
 
-import contextlib
 import json
-import signal
 import ssl
-import threading
 
 import requests
 import urllib3
@@ -42,25 +39,10 @@ class DeadlineExceeded(requests.exceptions.Timeout):
         super().__init__("no complete answer within %g seconds (request_deadline)" % seconds)
 
 
-@contextlib.contextmanager
 def deadline(seconds):
-    """Raises DeadlineExceeded in the block once `seconds` have passed."""
-    # A timer signal interrupts even a read that keeps receiving bytes; signals
-    # reach only the main thread, elsewhere the block runs without a deadline.
-    if seconds is None or threading.current_thread() is not threading.main_thread():
-        yield
-        return
-
-    def expire(signum, frame):
-        raise DeadlineExceeded(seconds)
-
-    previous = signal.signal(signal.SIGALRM, expire)
-    signal.setitimer(signal.ITIMER_REAL, seconds)
-    try:
-        yield
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
+    """Raises DeadlineExceeded in the block once `seconds` have passed (on the
+    main thread; elsewhere the block runs without a deadline)."""
+    return http_transport.alarm(seconds, lambda: DeadlineExceeded(seconds))
 
 
 class _Session(requests.Session):

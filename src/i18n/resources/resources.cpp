@@ -12,7 +12,7 @@ namespace i18n {
 namespace {
 
 common::Result<std::string> Load(const common::EmbeddedFile& file) {
-  return BindataRead(file.Text(), file.name);
+  return BindataRead(file.Text(), file.Name);
 }
 
 // zlib's reason for a failed stream, in the words of a gzip reader.
@@ -78,12 +78,12 @@ common::Result<std::string> Asset(const std::string& name) {
   std::string canonical = name;
   std::replace(canonical.begin(), canonical.end(), '\\', '/');
   for (const common::EmbeddedFile& file : embedded::All()) {
-    if (canonical != file.name) continue;
+    if (canonical != file.Name) continue;
     auto loaded = Load(file);
-    if (loaded.err) {
+    if (loaded.Err) {
       return {
           {},
-          common::Error(common::Sprintf("Asset %s can't read by error: %v", {name, loaded.err}))};
+          common::Error(common::Sprintf("Asset %s can't read by error: %v", {name, loaded.Err}))};
     }
     return loaded;
   }
@@ -93,7 +93,7 @@ common::Result<std::string> Asset(const std::string& name) {
 std::vector<std::string> AssetNames() {
   std::vector<std::string> names;
   names.reserve(embedded::All().size());
-  for (const common::EmbeddedFile& file : embedded::All()) names.emplace_back(file.name);
+  for (const common::EmbeddedFile& file : embedded::All()) names.emplace_back(file.Name);
   return names;
 }
 

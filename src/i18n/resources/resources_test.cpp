@@ -51,8 +51,8 @@ struct Entry {
 
 std::vector<Entry> LoadCatalogue(const std::string& locale) {
   auto bytes = Asset(AssetName(locale));
-  EXPECT_FALSE(bytes.err) << bytes.err.Message();
-  auto doc = nlohmann::json::parse(bytes.value, nullptr, false);
+  EXPECT_FALSE(bytes.Err) << bytes.Err.Message();
+  auto doc = nlohmann::json::parse(bytes.Value, nullptr, false);
   EXPECT_TRUE(doc.is_array()) << locale;
   std::vector<Entry> entries;
   if (!doc.is_array()) return entries;
@@ -74,17 +74,17 @@ TEST(AssetNames, AreTheTenCatalogues) {
 TEST(Asset, FindsANameWrittenWithBackslashes) {
   auto plain = Asset("i18n/resources/de_DE.all.json");
   auto windows = Asset("i18n\\resources\\de_DE.all.json");
-  ASSERT_FALSE(plain.err);
-  ASSERT_FALSE(windows.err);
-  EXPECT_EQ(plain.value, windows.value);
+  ASSERT_FALSE(plain.Err);
+  ASSERT_FALSE(windows.Err);
+  EXPECT_EQ(plain.Value, windows.Value);
 }
 
 TEST(Asset, UnknownNameIsNotFound) {
   for (const std::string name :
        {"i18n/resources/xx_YY.all.json", "i18n\\resources\\xx.all.json", "de_DE.all.json", ""}) {
     auto r = Asset(name);
-    EXPECT_TRUE(r.err);
-    EXPECT_EQ(r.err.Message(), "Asset " + name + " not found");
+    EXPECT_TRUE(r.Err);
+    EXPECT_EQ(r.Err.Message(), "Asset " + name + " not found");
   }
 }
 
@@ -134,8 +134,8 @@ TEST(BindataRead, DecompressesGzipStreams) {
   };
   for (const Case& c : cases) {
     auto r = BindataRead(c.data, "n");
-    EXPECT_FALSE(r.err) << c.what << ": " << r.err.Message();
-    EXPECT_EQ(r.value, c.expected) << c.what;
+    EXPECT_FALSE(r.Err) << c.what << ": " << r.Err.Message();
+    EXPECT_EQ(r.Value, c.expected) << c.what;
   }
 }
 
@@ -159,13 +159,13 @@ TEST(BindataRead, CorruptStreamsNameTheAsset) {
   };
   for (const Case& c : cases) {
     auto r = BindataRead(c.data, "i18n/x.json");
-    EXPECT_TRUE(r.err) << c.what;
-    EXPECT_EQ(r.err.Message(), c.message) << c.what;
+    EXPECT_TRUE(r.Err) << c.what;
+    EXPECT_EQ(r.Err.Message(), c.message) << c.what;
   }
   auto r = BindataRead(bad_block, "i18n/x.json");
-  EXPECT_TRUE(r.err);
-  EXPECT_TRUE(r.err.Message().starts_with("Read \"i18n/x.json\": flate: corrupt input"))
-      << r.err.Message();
+  EXPECT_TRUE(r.Err);
+  EXPECT_TRUE(r.Err.Message().starts_with("Read \"i18n/x.json\": flate: corrupt input"))
+      << r.Err.Message();
 }
 
 }  // namespace

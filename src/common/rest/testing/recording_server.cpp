@@ -87,7 +87,7 @@ bool RunQuietly(std::vector<std::string> args) {
 
 std::vector<std::string> Received::Values(const std::string& name) const {
   std::vector<std::string> out;
-  for (const auto& [k, v] : headers) {
+  for (const auto& [k, v] : Headers) {
     if (IEquals(k, name)) out.push_back(v);
   }
   return out;
@@ -157,12 +157,12 @@ std::string RecordingServer::URL(const std::string& path) const {
 
 void RecordingServer::Expect(const Answer& answer) {
   nlohmann::json a;
-  a["status"] = answer.status;
+  a["status"] = answer.Status;
   a["headers"] = nlohmann::json::array();
-  for (const auto& [k, v] : answer.headers) a["headers"].push_back({k, v});
-  a["body_hex"] = Hex(answer.body);
-  a["drop"] = answer.drop;
-  a["short"] = answer.short_body;
+  for (const auto& [k, v] : answer.Headers) a["headers"].push_back({k, v});
+  a["body_hex"] = Hex(answer.Body);
+  a["drop"] = answer.Drop;
+  a["short"] = answer.ShortBody;
   const std::string line = a.dump() + "\n";
   if (write(to_server_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     std::abort();
@@ -174,10 +174,10 @@ Received RecordingServer::Next() {
   std::string line;
   if (!ReadLine(from_server_, pending_, line)) return r;
   const auto doc = nlohmann::json::parse(line);
-  r.method = doc["method"];
-  r.target = doc["target"];
-  for (const auto& h : doc["headers"]) r.headers.emplace_back(h[0], h[1]);
-  r.body = Unhex(doc["body_hex"]);
+  r.Method = doc["method"];
+  r.Target = doc["target"];
+  for (const auto& h : doc["headers"]) r.Headers.emplace_back(h[0], h[1]);
+  r.Body = Unhex(doc["body_hex"]);
   return r;
 }
 

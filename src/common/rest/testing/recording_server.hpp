@@ -15,27 +15,27 @@ namespace common::rest::testing {
 /// What the server answers to the next request.
 struct Answer {
   /// The status code.
-  int status = 200;
+  int Status = 200;
   /// Header lines besides Content-Length and Connection.
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> Headers;
   /// The body.
-  std::string body;
+  std::string Body;
   /// Close the connection without answering.
-  bool drop = false;
+  bool Drop = false;
   /// Announce more body bytes than are sent.
-  bool short_body = false;
+  bool ShortBody = false;
 };
 
 /// A request as the server received it.
 struct Received {
   /// The method; empty when no request arrived.
-  std::string method;
+  std::string Method;
   /// The request target: path and query.
-  std::string target;
+  std::string Target;
   /// Header lines in the order received, names as sent.
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> Headers;
   /// The body, with a chunked transfer decoded.
-  std::string body;
+  std::string Body;
 
   /// Every value of the header `name` (compared without regard to case).
   std::vector<std::string> Values(const std::string& name) const;

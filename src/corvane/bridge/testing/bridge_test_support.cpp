@@ -23,8 +23,8 @@ int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::s
   }
   const PyFile main_row{main.c_str(),     static_cast<int32_t>(main.size()),     "tarnix.py", "",
                         main_code.data(), static_cast<int32_t>(main_code.size())};
-  call.files.in_memory = rows;
-  call.files.entry_point = {&main_row, 1};
+  call.Files.InMemory = rows;
+  call.Files.EntryPoint = {&main_row, 1};
   return kReturned + RunBridge(call);
 }
 

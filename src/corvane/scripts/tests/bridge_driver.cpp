@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
     return 99;
   }
   corvane::BridgeCall call;
-  call.plugin_dir = argv[1];
-  call.iam_token = argv[2];
-  call.account_id = argv[3];
-  call.resource_group = argv[4];
-  call.joined_args = argv[5];
-  call.trace = argc == 7 ? argv[6] : "";
+  call.PluginDir = argv[1];
+  call.IAMToken = argv[2];
+  call.AccountID = argv[3];
+  call.ResourceGroup = argv[4];
+  call.JoinedArgs = argv[5];
+  call.Trace = argc == 7 ? argv[6] : "";
   return corvane::RunCarriedScripts(call);
 }
