@@ -163,15 +163,15 @@ TEST_P(BridgeRun, ResultAndOutput) {
     std::printf("returned\n");  // never seen after a script's exit
     return status;
   });
-  ASSERT_TRUE(r.exited) << "signal " << r.status << "\n" << r.err;
-  EXPECT_EQ(r.status, c.status) << r.err;
+  ASSERT_TRUE(r.Exited) << "signal " << r.Status << "\n" << r.Err;
+  EXPECT_EQ(r.Status, c.status) << r.Err;
   const bool returned = c.status >= kReturned && c.status <= kReturned + 3;
-  EXPECT_EQ(r.out, c.out + (returned ? "returned\n" : ""));
+  EXPECT_EQ(r.Out, c.out + (returned ? "returned\n" : ""));
   if (c.err_has.empty()) {
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.Err, c.err);
   } else {
     for (const std::string& piece : c.err_has)
-      EXPECT_NE(r.err.find(piece), std::string::npos) << piece << " in\n" << r.err;
+      EXPECT_NE(r.Err.find(piece), std::string::npos) << piece << " in\n" << r.Err;
   }
 }
 
@@ -220,9 +220,9 @@ TEST(BridgeCarriedCode, RunWhenTheInterpretersElseTheText) {
       return RunScripts(call, {{"from_code.py", "from_code", text, c.module_code}}, text,
                         c.main_code);
     });
-    EXPECT_EQ(r.status, kReturned) << c.name << "\n" << r.err;
-    EXPECT_EQ(r.out, c.out) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.Status, kReturned) << c.name << "\n" << r.Err;
+    EXPECT_EQ(r.Out, c.out) << c.name;
+    EXPECT_EQ(r.Err, "") << c.name;
   }
 }
 
@@ -245,9 +245,9 @@ TEST(BridgeGlobals, PublishedAsTextKeepingEveryByte) {
                       "        type(value).__name__.encode(),\n"
                       "        value.encode('utf-8', 'surrogateescape')))\n");
   });
-  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
   EXPECT_EQ(
-      r.out,
+      r.Out,
       "IAM_token str [Bearer abc]\nNb_plugin_dir str [" + dir.Path() +
           "]\nUser_account_id str [acc\xe4\xb8\xad]\nResource_group_id str "
           "[grp\xb0\xa1]\nNb_pass_args str [user-list,\xff]\nNb_trace str [/tmp/trace log]\n");
@@ -263,8 +263,8 @@ TEST(BridgeGlobals, MessageQuotingRawArgumentGivesItsBytesBack) {
                       "raise exception.CorvaneException("
                       "'Cannot decode the parameter: %s' % Nb_pass_args)\n");
   });
-  EXPECT_EQ(r.status, kReturned + 2);
-  EXPECT_EQ(r.err, "Cannot decode the parameter: \xff\xfe\n");
+  EXPECT_EQ(r.Status, kReturned + 2);
+  EXPECT_EQ(r.Err, "Cannot decode the parameter: \xff\xfe\n");
 }
 
 TEST(BridgeOutput, OrderHoldsOnOnePipe) {
@@ -282,8 +282,8 @@ TEST(BridgeOutput, OrderHoldsOnOnePipe) {
         return status;
       },
       /*combined=*/true);
-  EXPECT_EQ(r.status, kReturned + 2);
-  EXPECT_EQ(r.out, "banner\nfrom iostream\n200\nrefused\nFAILED\n");
+  EXPECT_EQ(r.Status, kReturned + 2);
+  EXPECT_EQ(r.Out, "banner\nfrom iostream\n200\nrefused\nFAILED\n");
 }
 
 TEST(BridgeSignals, DispositionsLeftAsFound) {
@@ -299,7 +299,7 @@ TEST(BridgeSignals, DispositionsLeftAsFound) {
     sigaction(SIGXFSZ, nullptr, &size_action);
     return pipe_action.sa_handler == SIG_DFL && size_action.sa_handler == SIG_DFL ? status : 1;
   });
-  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST(CarriedModules, FrozenCodeIsOfTheCarriedInterpretersBytecode) {
       "import _frozen_importlib_external as external, sys\n"
       "sys.stdout.write(str(int.from_bytes(external.MAGIC_NUMBER, 'little')))\n",
       /*as_the_program=*/false);
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, CORVANE_GENERATOR_MAGIC);
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, CORVANE_GENERATOR_MAGIC);
 }
 
 TEST(CarriedModules, EveryFrozenModuleImports) {
@@ -89,9 +89,9 @@ TEST(CarriedModules, EveryFrozenModuleImports) {
   ASSERT_GT(names.size(), 100u) << "no module list at " << CORVANE_FROZEN_LIST;
   const ChildResult r = RunPython(
       std::string("LIST = '") + CORVANE_FROZEN_LIST + "'\n" + kImportAll, /*as_the_program=*/false);
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "") << "modules of the frozen table that do not import";
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, "") << "modules of the frozen table that do not import";
+  EXPECT_EQ(r.Err, "");
 }
 
 // Compressed as an HTTP answer is: gzip, or deflate (zlib's format).
@@ -297,11 +297,11 @@ TEST_P(ImportsOnTheWay, FindEveryModule) {
   }
   main += "def case():\n" + c.body + "outcome(case)\n";
   const ChildResult r = RunPython(main, as_the_program);
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, c.out) << r.err;
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, c.out) << r.Err;
   // Asked only when the case went as planned: a request that never came
   // would be waited for.
-  if (!c.received.empty() && r.out == c.out) {
+  if (!c.received.empty() && r.Out == c.out) {
     const Received received = server.Next();
     EXPECT_EQ(received.Method + " " + received.Target, c.received);
   }

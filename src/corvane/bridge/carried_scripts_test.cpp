@@ -40,18 +40,18 @@ BridgeResult RunCarried(const char* plugin_dir, const char* iam_token, const cha
 TEST(CarriedScripts, APluginDirectoryThatCannotHoldTheBundleStopsTheRun) {
   const ChildResult r = RunInChild(
       [] { return kReturned + RunCarried("/nonexistent-corvane-plugin-dir", "", "cluster-show"); });
-  EXPECT_EQ(r.status, kReturned + 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n");
+  EXPECT_EQ(r.Status, kReturned + 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Can not open file for writing: /nonexistent-corvane-plugin-dir/cert.pem\n");
 }
 
 TEST(CarriedScripts, RunWithoutAnyFileBesideTheProgram) {
   TempDir dir;
   const ChildResult r = RunInChild(
       [&] { return kReturned + RunCarried(dir.Path().c_str(), "Bearer t", "cluster-show"); });
-  ASSERT_TRUE(r.exited) << r.err;
-  EXPECT_EQ(r.status, kReturned + 2) << r.err;
-  EXPECT_EQ(r.err, "Too few argument\n");
+  ASSERT_TRUE(r.Exited) << r.Err;
+  EXPECT_EQ(r.Status, kReturned + 2) << r.Err;
+  EXPECT_EQ(r.Err, "Too few argument\n");
   EXPECT_TRUE(fs::exists(fs::path(dir.Path()) / "cert.pem"));
 }
 
@@ -63,7 +63,7 @@ TEST(BridgeCertificate, CarriedBundleWrittenByteForByte) {
     // Too few arguments: the carried scripts stop before any request.
     return kReturned + RunCarried(dir.Path().c_str(), "", "cluster-show");
   });
-  EXPECT_TRUE(r.exited) << r.err;
+  EXPECT_TRUE(r.Exited) << r.Err;
   const std::string written = ReadFile(cert);
   EXPECT_EQ(written.size(), 3034u);
   EXPECT_EQ(written, ReadFile(CORVANE_CERT_PEM));
@@ -80,9 +80,9 @@ TEST(BridgeCertificate, WriteFailureStopsTheRun) {
   call.PluginDir = dir.Path().c_str();
   call.Files.WriteBack = {&cert, 1};
   const ChildResult r = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
-  EXPECT_EQ(r.status, kReturned + 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Fail to write file cert.pem back.\n");
+  EXPECT_EQ(r.Status, kReturned + 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Fail to write file cert.pem back.\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
@@ -105,8 +105,8 @@ TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
     return RunScripts(call, {}, "print('main ran')\n");
   });
   fs::permissions(dir.Path(), fs::perms(0700));
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "main ran\n");
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, "main ran\n");
   struct stat after;
   ASSERT_EQ(stat(cert.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -115,7 +115,7 @@ TEST(BridgeCertificate, ABundleWithTheSameBytesIsNotRewritten) {
   // A bundle that differs in one byte is replaced.
   WriteFile(cert, "CERT\r\r");
   const ChildResult again = RunInChild([&] { return RunScripts(call, {}, "print('main ran')\n"); });
-  EXPECT_EQ(again.status, kReturned) << again.err;
+  EXPECT_EQ(again.Status, kReturned) << again.Err;
   EXPECT_EQ(ReadFile(cert), "CERT\r\n");
 }
 
@@ -137,7 +137,7 @@ TEST(BridgeCertificate, APlantedLinkRedirectsNothing) {
     }
     return RunScripts(call, {}, "print('main ran')\n");
   });
-  EXPECT_EQ(r.status, kReturned) << r.err;
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
   EXPECT_EQ(ReadFile(victim), "keep me");
   EXPECT_FALSE(fs::is_symlink(fs::path(dir.Path()) / "cert.pem"));
   EXPECT_EQ(ReadFile(fs::path(dir.Path()) / "cert.pem"), "CERT\r\n");
@@ -175,9 +175,9 @@ TEST(CarriedInterpreter, DeferredModulesRunAtTheirFirstUse) {
                           main.FileName, main.ModuleName}};
   call.Files.EntryPoint = rows;
   const ChildResult r = RunInChild([&] { return kReturned + RunBridge(call); });
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "[]\n2\nTrue\nFalse\nascii\nhttps://xn--bcher-kva.example/x\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, "[]\n2\nTrue\nFalse\nascii\nhttps://xn--bcher-kva.example/x\n");
+  EXPECT_EQ(r.Err, "");
 }
 
 // Nothing of a Python on the machine reaches the carried interpreter: not
@@ -216,8 +216,8 @@ TEST(CarriedInterpreter, NothingOfTheMachinesPythonIsUsed) {
                       "print(requests.__spec__.origin, json.__spec__.origin)\n"
                       "print(sorted(m for m in sys.modules if 'custom' in m))\n");
   });
-  EXPECT_EQ(r.status, kReturned) << r.err;
-  EXPECT_EQ(r.out, "[''] []\nfrozen frozen\n[]\n");
+  EXPECT_EQ(r.Status, kReturned) << r.Err;
+  EXPECT_EQ(r.Out, "[''] []\nfrozen frozen\n[]\n");
 }
 
 }  // namespace

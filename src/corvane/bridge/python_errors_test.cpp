@@ -141,7 +141,7 @@ TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
   TempDir dir;
   const fs::path work = fs::path(dir.Path()) / "work";
   std::vector<std::string> decoys = {"<string>", "tarnix.py", "<frozen json>", "json"};
-  for (const Module& m : c.modules) decoys.push_back(m.file_name);
+  for (const Module& m : c.modules) decoys.push_back(m.FileName);
   for (const std::string& name : decoys) {
     std::string lines;
     // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) of a
@@ -159,9 +159,9 @@ TEST_P(ErrorReport, NamesEveryFrameAndEndsWithTheException) {
     if (chdir(work.c_str()) != 0) return 98;
     return RunScripts(call, c.modules, c.main);
   });
-  EXPECT_EQ(r.status, kReturned + 3) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(WithoutFrozenLineNumbers(r.err), c.report);
+  EXPECT_EQ(r.Status, kReturned + 3) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(WithoutFrozenLineNumbers(r.Err), c.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(BridgeScripts, ErrorReport, ::testing::ValuesIn(ReportCases()),
@@ -179,9 +179,9 @@ TEST(ErrorReportOf, AnExceptionWhoseTextFails) {
                       "        raise TypeError('no text')\n"
                       "raise Odd()\n");
   });
-  EXPECT_EQ(r.status, kReturned + 3) << r.err;
-  EXPECT_NE(r.err.find("File \"<string>\", line 4, in <module>"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Odd: <exception str() failed>"), std::string::npos) << r.err;
+  EXPECT_EQ(r.Status, kReturned + 3) << r.Err;
+  EXPECT_NE(r.Err.find("File \"<string>\", line 4, in <module>"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Odd: <exception str() failed>"), std::string::npos) << r.Err;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ int RunScripts(BridgeCall call, const std::vector<Module>& modules, const std::s
                const std::string& main_code) {
   std::vector<PyFile> rows;
   for (const Module& m : modules) {
-    rows.push_back({m.content.c_str(), static_cast<int32_t>(m.content.size()), m.file_name.c_str(),
-                    m.module_name.c_str(), m.code.data(), static_cast<int32_t>(m.code.size())});
+    rows.push_back({m.Content.c_str(), static_cast<int32_t>(m.Content.size()), m.FileName.c_str(),
+                    m.ModuleName.c_str(), m.Code.data(), static_cast<int32_t>(m.Code.size())});
   }
   const PyFile main_row{main.c_str(),     static_cast<int32_t>(main.size()),     "tarnix.py", "",
                         main_code.data(), static_cast<int32_t>(main_code.size())};

@@ -14,11 +14,11 @@ inline constexpr int kReturned = 100;
 
 /// A script module handed to the bridge.
 struct Module {
-  std::string file_name;
-  std::string module_name;
-  std::string content;
+  std::string FileName;
+  std::string ModuleName;
+  std::string Content;
   /// Code compiled at build time (magic number, marshalled code); may be empty.
-  std::string code = {};
+  std::string Code = {};
 };
 
 /// The exception module as the scripts define it.

@@ -29,7 +29,7 @@ ChildResult RunInChild(const std::function<int()>& body, bool combined) {
   close(err_pipe[1]);
   ChildResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
+  std::string* sinks[2] = {&result.Out, &result.Err};
   int open_count = 2;
   while (open_count > 0 && poll(fds, 2, -1) > 0) {
     for (int i = 0; i < 2; ++i) {
@@ -47,8 +47,8 @@ ChildResult RunInChild(const std::function<int()>& body, bool combined) {
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  result.exited = WIFEXITED(wstatus);
-  result.status = result.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+  result.Exited = WIFEXITED(wstatus);
+  result.Status = result.Exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
   return result;
 }
 

@@ -9,13 +9,13 @@ namespace corvane::testing {
 /// How a forked child ended and what it wrote.
 struct ChildResult {
   /// True when the child exited (rather than being killed by a signal).
-  bool exited = false;
+  bool Exited = false;
   /// Exit status, or the signal number when it did not exit.
-  int status = -1;
+  int Status = -1;
   /// Bytes written to standard output (everything, when combined).
-  std::string out;
+  std::string Out;
   /// Bytes written to standard error (empty when combined).
-  std::string err;
+  std::string Err;
 };
 
 /// Runs `body` in a forked child whose standard output and error are pipes
