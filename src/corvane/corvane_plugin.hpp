@@ -37,7 +37,7 @@ struct RunEnv {
 /// The cluster plug-in: its metadata and its run.
 class CorvanePlugin : public plugin::Plugin {
  public:
-  /// The metadata with the thirteen commands.
+  /// The metadata: the plug-in and the commands it offers the host.
   plugin::PluginMetadata GetMetadata() override;
   /// Prints the banner, runs the scripts through the bridge and reports OK or FAILED.
   void Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
