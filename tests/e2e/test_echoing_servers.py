@@ -10,7 +10,7 @@ from urllib.parse import quote, quote_plus
 
 import pytest
 
-from hostile_server import HostileServer, http_answer
+from hostile_server import STALL, HostileServer, http_answer
 from secret_check import access_token, assert_no_secret, trace_env
 from test_hostile_server import assert_ended_cleanly, use_cluster_endpoint
 
@@ -159,7 +159,8 @@ def test_servers_repeating_the_token(host, standin, echo, tmp_path, setup, args,
 @pytest.mark.parametrize("trace", ["", "file"])
 def test_user_conflict_repeating_the_password(host, standin, echo, tmp_path, trace):
     use_cluster_endpoint(host, standin, echo.address)
-    echo.answer(json_answer({"error": "user exists with password %s" % PASSWORD}, 409))
+    # Left open: closed with the request body unread, the connection would be reset.
+    echo.answer(json_answer({"error": "user exists with password %s" % PASSWORD}, 409), STALL)
     path = str(tmp_path / "trace.log")
     result = host.run("user-create", "corvane-eu", "admin.bob", PASSWORD,
                       env={"NIMBRA_TRACE": path if trace == "file" else trace})
