@@ -16,7 +16,7 @@ from apiclient import AUTH_FAILED, PASSWORD_MASK, APIClient
 from cluster import Clusters
 from exception import CorvaneException
 import http_trace
-from http_trace import escape_controls
+from http_trace import MAX_SHOWN_ARGUMENT, escape_controls, shown_argument
 import service
 from http_transport import UnreadableTrustStore
 from session_rules import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, AnswerTooLarge, answer_text,
@@ -93,8 +93,6 @@ MAX_SUGGESTION_EDITS = 2
 # of them: all of them could fill screens.
 MAX_ECHOED_ARGUMENTS = 10
 MAX_ECHOED_CHARACTERS = 200
-# A message repeats at most this many characters of one argument.
-MAX_ECHOED_WORD = 100
 
 
 def usage_text(command):
@@ -104,7 +102,8 @@ def usage_text(command):
     if entry is None or entry.usage is None:
         # Commands without a usage text of their own still show how they are called.
         lines += [" " * 8 + "USAGE:",
-                  " " * 12 + "nb corvane %s <resource_name> [arguments...]" % shown_word(command),
+                  " " * 12 + "nb corvane %s <resource_name> [arguments...]"
+                  % shown_argument(command),
                   " " * 8]
         return "\n".join(lines)
     summary, usage, own_lines, last_blanks = entry.usage
@@ -134,13 +133,6 @@ def help_requested(args):
     return any(is_help_option(arg) for index, arg in enumerate(args[1:], 1) if index != password)
 
 
-def shown_word(text):
-    """An argument as a message repeats it: cut short, its controls escaped."""
-    if len(text) > MAX_ECHOED_WORD:
-        text = text[:MAX_ECHOED_WORD] + "..."
-    return escape_controls(text)
-
-
 def edit_distance(a, b):
     """Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`."""
     before, row = None, list(range(len(b) + 1))
@@ -167,14 +159,14 @@ def closest_offered(command):
 
 def echoed(texts):
     """`texts` as a parser message repeats them: the first few, and how many in all."""
-    shown = " ".join(shown_word(text) for text in texts[:MAX_ECHOED_ARGUMENTS])
+    shown = " ".join(shown_argument(text) for text in texts[:MAX_ECHOED_ARGUMENTS])
     if len(texts) <= MAX_ECHOED_ARGUMENTS and len(shown) <= MAX_ECHOED_CHARACTERS:
         return shown
     return "%s ... (%d arguments in all)" % (shown[:MAX_ECHOED_CHARACTERS], len(texts))
 
 
 # A run of characters longer than a message repeats of an argument.
-_LONG_RUN = re.compile(r"[^\s'\"]{%d,}" % (MAX_ECHOED_WORD + 1))
+_LONG_RUN = re.compile(r"[^\s'\"]{%d,}" % (MAX_SHOWN_ARGUMENT + 1))
 
 
 class _VersionAction(argparse.Action):
@@ -207,17 +199,18 @@ class _Parser(argparse.ArgumentParser):
     def _check_value(self, action, value):
         # Only the commands the host offers are named: the others are not for users.
         if action.choices is not None and value not in action.choices:
-            raise argparse.ArgumentError(action, "invalid choice: '%s' (choose from %s)" % (
-                shown_word(value), ", ".join("'%s'" % name for name in sorted(OFFERED_COMMANDS))))
+            offered = ", ".join("'%s'" % name for name in sorted(OFFERED_COMMANDS))
+            raise argparse.ArgumentError(action, "invalid choice: '%s' (choose from %s)"
+                                         % (shown_argument(value), offered))
         super()._check_value(action, value)
 
     def error(self, message):
         # The parser quotes an argument whole, as it is or as its repr().
-        for word in {word for word in self.words if len(word) > MAX_ECHOED_WORD}:
+        for word in {word for word in self.words if len(word) > MAX_SHOWN_ARGUMENT}:
             for form in (word, repr(word)[1:-1]):
-                message = message.replace(form, shown_word(form))
+                message = message.replace(form, shown_argument(form))
         # Or a part of one, a value attached to an option.
-        message = _LONG_RUN.sub(lambda m: shown_word(m.group()), escape_controls(message))
+        message = _LONG_RUN.sub(lambda m: shown_argument(m.group()), escape_controls(message))
         try:
             super().error(message)
         finally:
@@ -329,7 +322,7 @@ class ClientShell:
         for index, para in enumerate(argv):
             text = self.decode(para)
             if text is None:
-                para = PASSWORD_MASK if index == _password_index(argv[0]) else shown_word(para)
+                para = PASSWORD_MASK if index == _password_index(argv[0]) else shown_argument(para)
                 raise CorvaneException("Cannot decode the parameter: %s" % para)
             # An argument that is only valid GB18030 goes on as the text it stands for.
             argv[index] = text
@@ -596,11 +589,11 @@ class ClientShell:
         if not cluster_id or not isinstance(cluster_id, str):
             raise CorvaneException(
                 "Can not finish the operation on %s, no such service was found.\n"
-                % shown_word(name))
+                % shown_argument(name))
         if not endpoint or not isinstance(endpoint, str):
             shown_region = "" if region is None else escape_controls(str(region))
             raise CorvaneException("Service %s has invalid region %s"
-                                   % (shown_word(name), shown_region))
+                                   % (shown_argument(name), shown_region))
         host, port = split_endpoint(endpoint)
         return host, port, cluster_id
 
