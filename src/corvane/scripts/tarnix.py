@@ -383,6 +383,7 @@ class ClientShell:
 
     @staticmethod
     def password_dest(command):
+        """The parser's name for the password of `command`."""
         return next(argument.dest for argument in service.BY_NAME[command].arguments
                     if argument.kind == service.PASSWORD)
 
