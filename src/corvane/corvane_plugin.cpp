@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
+#include "auth/iam_client_settings.hpp"
+#include "common/rest/secret_hider.hpp"
 #include "common/rest/trace_log.hpp"
+#include "common/strings.hpp"
 #include "corvane/bridge/carried_scripts.hpp"
 #include "corvane/login_renewal.hpp"
 
@@ -30,20 +34,44 @@ bool AnyHoldsAComma(const std::vector<std::string>& args) {
   return false;
 }
 
-// Either of these among a command's arguments asks for its help, which the
-// scripts print before they read or send anything; the run renews no login
-// and starts no trace for it.
-bool AsksForHelp(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-h" || args[i] == "--help") return true;
+// What the scripts' parser takes for its help option: "-h", "--help" or a
+// shortening of it down to "--h".
+bool IsHelpOption(std::string_view word) {
+  constexpr std::string_view kLong = "--help";
+  return word == "-h" || (word.size() > 2 && kLong.substr(0, word.size()) == word);
+}
+
+// Whether the scripts answer the command line without a request: too few
+// words for any command, or help asked for, which they print before they read
+// or send anything. The run renews no login and starts no trace for it. The
+// words are those the scripts see, split at every comma. A help option where
+// a command takes its password is a password to the scripts, but one that
+// the password rule refuses before anything is sent.
+bool AnsweredWithoutALogin(const std::vector<std::string>& args) {
+  const std::vector<std::string> words = common::Split(JoinArgs(args), ',');
+  if (words.size() < 2) return true;
+  for (const std::string& word : words) {
+    if (IsHelpOption(word)) return true;
   }
   return false;
+}
+
+// Makes the credentials the run knows of secrets, hidden in every text the
+// program and the scripts write out: the login (the access token with and
+// without its type, the refresh token), the IAM client's and the proxies'.
+void AddRunSecrets(plugin::PluginContext& context) {
+  common::rest::SecretHider& secrets = *common::rest::RunSecrets();
+  const std::string token = context.IAMToken();
+  secrets.AddSecret(token);
+  secrets.AddSecret(token.substr(token.find(' ') + 1));
+  secrets.AddSecret(context.IAMRefreshToken());
+  common::rest::AddEnvironmentSecrets(secrets, auth::IAMClientID(), auth::IAMClientSecret());
 }
 
 // Opens the trace the setting asks for and makes the program's own requests
 // go through it; what the scripts are told: "true", the file, or "" when
 // there is no trace. A trace that cannot be written never stops the command.
-std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
+std::string StartTrace(const std::string& setting, std::FILE* err) {
   const auto log = common::rest::OpenTraceLog(setting);
   if (log.Err) {
     std::fputs(common::rest::CannotWriteTrace(setting, log.Err.Message()).c_str(), err);
@@ -51,10 +79,6 @@ std::string StartTrace(const std::string& setting, plugin::PluginContext& contex
     return "";
   }
   if (!log.Value) return "";
-  const std::string token = context.IAMToken();
-  log.Value->AddSecret(token);
-  log.Value->AddSecret(token.substr(token.find(' ') + 1));
-  log.Value->AddSecret(context.IAMRefreshToken());
   common::rest::SetTraceLog(log.Value);
   return log.Value->OnStandardError() ? "true" : setting;
 }
@@ -73,7 +97,7 @@ std::string JoinArgs(const std::vector<std::string>& args) {
 void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
              const RunEnv& env) {
   std::fputs("Nimbra CLI Corvane tool\n", env.Out);
-  const bool help = AsksForHelp(args);
+  const bool help = AnsweredWithoutALogin(args);
   if (!help && AnyHoldsAComma(args)) {
     std::fflush(env.Out);
     std::fputs(kCommaInArgument, env.Err);
@@ -91,13 +115,16 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
     return;
   }
 
+  AddRunSecrets(context);
   // The trace covers the token request as well as the scripts' requests.
-  std::string script_trace = help ? "" : StartTrace(context.Trace(), context, env.Err);
+  std::string script_trace = help ? "" : StartTrace(context.Trace(), env.Err);
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token =
       help ? context.IAMToken()
            : TokenForTheRun(context, env.Err, env.Now ? env.Now() : std::time(nullptr));
+  // A renewed login's.
+  AddRunSecrets(context);
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);

@@ -70,7 +70,11 @@ class APIClient:
         self._stdout = stdout
         self._headers = {}
         self._set_token(iam_token)
-        self._session = new_session(self._verify is not False)
+        try:
+            self._session = new_session(self._verify)
+        except http_transport.UnreadableTrustStore as e:
+            raise CorvaneException("Cannot check the certificate of %s:%s: %s"
+                                   % (host, port, escape_controls(str(e)))) from None
 
     def _set_token(self, iam_token):
         self._headers["content-type"] = "application/json"
@@ -144,9 +148,9 @@ class APIClient:
                                 urllib3.exceptions.HTTPError)):
             # The library's words may quote the URL.
             out.write("Request exception: %s: %s\n"
-                      % (where, http_trace.hide_userinfo(transport_cause(error))))
+                      % (where, http_trace.hide(transport_cause(error))))
         else:
-            out.write("%s\n" % escape_controls(http_trace.hide_userinfo(str(error))))
+            out.write("%s\n" % escape_controls(http_trace.hide(str(error))))
         out.flush()
         sys.exit(1)
 
