@@ -213,6 +213,8 @@ def test_password_length_counts_the_bytes_received(host, standin, password, acce
 @pytest.mark.parametrize("renewal", [False, True], ids=["scripts", "login renewal"])
 def test_proxy_password_holding_a_slash(host, standin, renewal):
     proxy = "http://user:pa/ss-4711@127.0.0.1:%d" % closed_port()
+    # A controller by name: a loopback address is never reached through a proxy.
+    host.write_settings(dict(standin.plugin_settings(), resource_endpoint="controller.invalid"))
     if renewal:
         host.log_in(-60)
         # A token service the proxy is asked for.
