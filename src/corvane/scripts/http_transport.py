@@ -174,9 +174,8 @@ def _tls_context():
     """A context that checks the server against the machine's trust store."""
     try:
         store = trust_store.find()
-    except trust_store.MissingStore as e:
-        raise TransportError("%s names %s, which does not exist; set it to a file of trusted CA"
-                             " certificates" % (e.variable, e.path)) from None
+    except trust_store.UnusableStore as e:
+        raise TransportError(e.words()) from None
     if store is None:
         raise TransportError("no trust store was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE)"
                              " to a file of trusted CA certificates")
