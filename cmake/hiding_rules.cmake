@@ -1,7 +1,7 @@
-# cmake -DIN=<rules.json> -DCPP=<out.hpp> -DPY=<out.py> -P hiding_rules.cmake
+# cmake -DIN=<rules.json> -DCPP=<out.hpp> -P hiding_rules.cmake
 #
-# Writes the hiding rules of the trace as a C++ header and as a Python module,
-# so that both sides of the program hide the same names in the same forms.
+# Writes the hiding rules as a C++ header; the scripts hide through the
+# program's own hiding (the interpreter's built-in module _hiding).
 file(READ ${IN} rules)
 
 # "a", "b", ... of the JSON array `key`, each a C++ and Python string literal.
@@ -22,7 +22,6 @@ endfunction()
 
 quoted_list(names credential_names)
 quoted_list(headers credential_headers)
-quoted_list(dates date_headers)
 quoted_list(forms forms)
 string(JSON hidden GET "${rules}" hidden)
 string(JSON min_chars GET "${rules}" free_text_min_characters)
@@ -40,8 +39,6 @@ inline constexpr char kHidden[] = \"${hidden}\";
 inline constexpr std::string_view kCredentialNames[] = {${names}};
 /// Header fields whose value is a credential (lower case).
 inline constexpr std::string_view kCredentialHeaders[] = {${headers}};
-/// Header fields that hold a date, never searched for secrets (lower case).
-inline constexpr std::string_view kDateHeaders[] = {${dates}};
 /// The forms in which a secret is recognised.
 inline constexpr std::string_view kForms[] = {${forms}};
 /// Shorter secrets are hidden only where they stand, never searched for.
@@ -49,21 +46,6 @@ inline constexpr std::size_t kFreeTextMinCharacters = ${min_chars};
 
 }  // namespace common::rest::hiding
 ")
-file(WRITE ${PY}.tmp "\"\"\"Generated from hiding_rules.json; do not edit.\"\"\"
-
-HIDDEN = \"${hidden}\"
-# JSON members, form and query fields whose value is a credential (lower case).
-CREDENTIAL_NAMES = frozenset((${names}))
-# Header fields whose value is a credential (lower case).
-CREDENTIAL_HEADERS = frozenset((${headers}))
-# Header fields that hold a date, never searched for secrets (lower case).
-DATE_HEADERS = frozenset((${dates}))
-# The forms in which a secret is recognised.
-FORMS = (${forms})
-# Shorter secrets are hidden only where they stand, never searched for.
-FREE_TEXT_MIN_CHARACTERS = ${min_chars}
-")
-# Unchanged outputs keep their time, so nothing that uses them is rebuilt.
+# An unchanged output keeps its time, so nothing that uses it is rebuilt.
 file(COPY_FILE ${CPP}.tmp ${CPP} ONLY_IF_DIFFERENT)
-file(COPY_FILE ${PY}.tmp ${PY} ONLY_IF_DIFFERENT)
-file(REMOVE ${CPP}.tmp ${PY}.tmp)
+file(REMOVE ${CPP}.tmp)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "auth/iam_client_settings.hpp"
+#include "common/rest/secret_hider.hpp"
 #include "common/rest/trace_log.hpp"
 #include "corvane/bridge/carried_scripts.hpp"
 #include "corvane/login_renewal.hpp"
@@ -40,10 +42,22 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// Makes the credentials the run knows of secrets, hidden in every text the
+// program and the scripts write out: the login (the access token with and
+// without its type, the refresh token), the IAM client's and the proxies'.
+void AddRunSecrets(plugin::PluginContext& context) {
+  common::rest::SecretHider& secrets = *common::rest::RunSecrets();
+  const std::string token = context.IAMToken();
+  secrets.AddSecret(token);
+  secrets.AddSecret(token.substr(token.find(' ') + 1));
+  secrets.AddSecret(context.IAMRefreshToken());
+  common::rest::AddEnvironmentSecrets(secrets, auth::IAMClientID(), auth::IAMClientSecret());
+}
+
 // Opens the trace the setting asks for and makes the program's own requests
 // go through it; what the scripts are told: "true", the file, or "" when
 // there is no trace. A trace that cannot be written never stops the command.
-std::string StartTrace(const std::string& setting, plugin::PluginContext& context, std::FILE* err) {
+std::string StartTrace(const std::string& setting, std::FILE* err) {
   const auto log = common::rest::OpenTraceLog(setting);
   if (log.Err) {
     std::fputs(common::rest::CannotWriteTrace(setting, log.Err.Message()).c_str(), err);
@@ -51,10 +65,6 @@ std::string StartTrace(const std::string& setting, plugin::PluginContext& contex
     return "";
   }
   if (!log.Value) return "";
-  const std::string token = context.IAMToken();
-  log.Value->AddSecret(token);
-  log.Value->AddSecret(token.substr(token.find(' ') + 1));
-  log.Value->AddSecret(context.IAMRefreshToken());
   common::rest::SetTraceLog(log.Value);
   return log.Value->OnStandardError() ? "true" : setting;
 }
@@ -91,13 +101,16 @@ void RunWith(plugin::PluginContext& context, const std::vector<std::string>& arg
     return;
   }
 
+  AddRunSecrets(context);
   // The trace covers the token request as well as the scripts' requests.
-  std::string script_trace = help ? "" : StartTrace(context.Trace(), context, env.Err);
+  std::string script_trace = help ? "" : StartTrace(context.Trace(), env.Err);
 
   const std::string plugin_dir = context.PluginDirectory();
   const std::string iam_token =
       help ? context.IAMToken()
            : TokenForTheRun(context, env.Err, env.Now ? env.Now() : std::time(nullptr));
+  // A renewed login's.
+  AddRunSecrets(context);
   const std::string account_id = context.CurrentAccount().GUID;
   const std::string resource_group = context.CurrentResourceGroup().GUID;
   const std::string joined_args = JoinArgs(args);

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/rest/trace_log.hpp"
+#include "common/rest/secret_hider.hpp"
 #include "common/strings.hpp"
 #include "config/token_expiry.hpp"
 
@@ -30,9 +30,10 @@ bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, in
 
 std::string RenewalFailure(std::string_view reason, std::string_view iam_token,
                            std::string_view refresh_token) {
-  // The tokens in any form a server may repeat them in, and the user
-  // information of an endpoint that a transport's words quote.
-  std::string text = common::rest::HideUserInformation(reason, common::rest::kPrivateDataHidden);
+  // The tokens in any form a server may repeat them in, every other secret
+  // of the run (the IAM client's), and the user information of an endpoint
+  // that a transport's words quote.
+  std::string text = common::rest::HideRunSecrets(reason);
   common::rest::HideAll(text, refresh_token);
   common::rest::HideAll(text, Bare(iam_token));
   // A server's words, on one line and free of terminal controls.

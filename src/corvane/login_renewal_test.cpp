@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/rest/trace_log.hpp"
+#include "common/testing/scoped_env.hpp"
 #include "common/testing/temp_dir.hpp"
 #include "corvane/corvane_plugin.hpp"
 #include "plugin/plugin_context_test_support.hpp"
@@ -160,6 +161,18 @@ TEST_F(RenewalRunTest, FailedRenewalRunsWithTheStoredToken) {
   EXPECT_EQ(Err(),
             "The expired login could not be renewed: Invalid token: [PRIVATE DATA HIDDEN] is "
             "unknown\n");
+}
+
+TEST_F(RenewalRunTest, TheRenewalLineHidesTheCredentialsOfTheEnvironment) {
+  const common::testing::ScopedEnv secret("NIMBRA_IAM_CLIENT_SECRET", "cl1ent-s3cret-4711");
+  const common::testing::ScopedEnv proxy("HTTPS_PROXY", "http://bob:Pr0xy-pass-4711@127.0.0.1:1");
+  // "nb:cl1ent-s3cret-4711" and "bob:Pr0xy-pass-4711" in Basic credentials.
+  Run(ExpiringAt(kNow - 10),
+      {"", common::Error("bad client nb:cl1ent-s3cret-4711 (bmI6Y2wxZW50LXMzY3JldC00NzEx); "
+                         "407 Proxy wants Basic Ym9iOlByMHh5LXBhc3MtNDcxMQ==")});
+  EXPECT_EQ(Err(),
+            "The expired login could not be renewed: bad client [PRIVATE DATA HIDDEN] "
+            "([PRIVATE DATA HIDDEN]); 407 Proxy wants Basic [PRIVATE DATA HIDDEN]\n");
 }
 
 TEST_F(RenewalRunTest, ValidLoginIsNotRenewed) {

@@ -25,10 +25,11 @@ FLOOD = "flood"
 _KEEP_ALIVE_PAUSE = 0.5
 
 
-def http_answer(status, body=b"", headers=(), content_length=None):
-    """The bytes of one HTTP/1.1 answer; `content_length` announces another length."""
+def http_answer(status, body=b"", headers=(), content_length=None, reason="Hostile"):
+    """The bytes of one HTTP/1.1 answer; `content_length` announces another length
+    (a text: as it stands)."""
     length = len(body) if content_length is None else content_length
-    lines = ["HTTP/1.1 %d Hostile" % status, "Content-Length: %d" % length]
+    lines = ["HTTP/1.1 %d %s" % (status, reason), "Content-Length: %s" % length]
     lines += ["%s: %s" % header for header in headers]
     return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
 

@@ -220,8 +220,9 @@ def test_user_information_of_the_token_endpoint_is_hidden(host, standin):
         assert secret not in result.err, result
 
 
-def test_a_common_password_does_not_hide_dates(host, standin, tmp_path):
-    # A valid password that every Date header of this month contains.
+def test_a_password_is_hidden_in_dates_too(host, standin, tmp_path):
+    # A valid password that every Date header of this month contains: a
+    # secret of 8 characters is searched for in every text, dates included.
     password = time.strftime("%b %Y", time.gmtime())
     path = str(tmp_path / "trace.log")
     result = host.run("user-create", "corvane-eu", "admin.carol", password,
@@ -231,7 +232,8 @@ def test_a_common_password_does_not_hide_dates(host, standin, tmp_path):
         trace = f.read()
     assert '"password": "%s"' % HIDDEN in trace, trace
     dates = [line for line in trace.split("\n") if line.lower().startswith("date: ")]
-    assert dates and all(password in line for line in dates), trace
+    assert dates and all(HIDDEN in line for line in dates), trace
+    assert password not in trace
 
 
 @pytest.mark.parametrize("expires_in", [-60, 3600],

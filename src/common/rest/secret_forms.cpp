@@ -75,11 +75,23 @@ size_t CharacterCount(std::string_view text) {
   return count;
 }
 
-SecretForms::SecretForms(std::string_view secret) : secret_(secret) {
+SecretForms::SecretForms(std::string_view secret, size_t min_core) : secret_(secret) {
   const std::string standard = Base64Encode(secret);
-  const std::string texts[] = {std::string(secret), standard, Unpadded(standard),
-                               UrlAlphabet(standard), Unpadded(UrlAlphabet(standard))};
-  for (size_t t = 0; t < std::size(texts); ++t) {
+  std::vector<std::string> texts = {std::string(secret), standard, Unpadded(standard),
+                                    UrlAlphabet(standard), Unpadded(UrlAlphabet(standard))};
+  // After `lead` other bytes the encoding's characters from the first that
+  // only the secret's bits make up to the last such one: the same whatever
+  // those bytes are and whatever follows.
+  for (size_t lead = 0; lead < 3; ++lead) {
+    const std::string encoded = Base64Encode(std::string(lead, '\0') + std::string(secret));
+    const size_t first = (8 * lead + 5) / 6;
+    const size_t end = 8 * (lead + secret.size()) / 6;
+    if (end < first + min_core) continue;
+    const std::string core = encoded.substr(first, end - first);
+    texts.push_back(core);
+    texts.push_back(UrlAlphabet(core));
+  }
+  for (size_t t = 0; t < texts.size(); ++t) {
     bool seen = false;
     for (size_t u = 0; u < t; ++u) seen = seen || texts[u] == texts[t];
     if (seen || texts[t].empty()) continue;
@@ -101,13 +113,40 @@ SecretForms::SecretForms(std::string_view secret) : secret_(secret) {
   }
 }
 
-void SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at,
-                            std::vector<size_t>& lengths) {
-  lengths.clear();
+bool SecretForms::MayStart(const Unit& unit, std::string_view text, size_t at) {
+  const char c = text[at];
+  if (c == unit.Bytes[0]) return true;
+  if (c == '+') return unit.Bytes == " ";
+  if (c == '%') return HexAt(text, at + 1, 2) == static_cast<unsigned char>(unit.Bytes[0]);
+  return c == '\\' && unit.Valid;
+}
+
+bool SecretForms::StartsAt(std::string_view text, size_t at) const {
+  for (const Pattern& pattern : patterns_) {
+    if (MayStart(pattern.front(), text, at) && MatchAt(pattern, 0, text, at) != 0) return true;
+  }
+  return false;
+}
+
+void SecretForms::MarkStartBytes(bool (&bytes)[256]) const {
+  for (const Pattern& pattern : patterns_) {
+    bytes[static_cast<unsigned char>(pattern.front().Bytes[0])] = true;
+    if (pattern.front().Bytes == " ") bytes['+'] = true;
+  }
+}
+
+bool MayStartEscaped(std::string_view text, size_t at) {
+  if (text[at] == '%') return HexAt(text, at + 1, 2) >= 0;
+  return text[at] == '\\' && at + 1 < text.size();
+}
+
+SecretForms::Lengths SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at) {
+  Lengths lengths;
+  const auto add = [&lengths](size_t length) { lengths.Of[lengths.Count++] = length; };
   const std::string_view rest = text.substr(at);
-  if (rest.substr(0, unit.Bytes.size()) == unit.Bytes) lengths.push_back(unit.Bytes.size());
-  if (rest.empty()) return;
-  if (rest[0] == '+' && unit.Bytes == " ") lengths.push_back(1);
+  if (rest.substr(0, unit.Bytes.size()) == unit.Bytes) add(unit.Bytes.size());
+  if (rest.empty()) return lengths;
+  if (rest[0] == '+' && unit.Bytes == " ") add(1);
   if (rest[0] == '%') {
     size_t i = 0;
     for (const char byte : unit.Bytes) {
@@ -118,47 +157,43 @@ void SecretForms::MatchUnit(const Unit& unit, std::string_view text, size_t at,
       }
       i += 3;
     }
-    if (i > 0) lengths.push_back(i);
+    if (i > 0) add(i);
   }
   if (rest[0] == '\\' && unit.Valid && rest.size() >= 2) {
     const char letter = ShortEscape(unit.CodePoint);
     if (letter != 0 && rest[1] == letter) {
-      lengths.push_back(2);
+      add(2);
     } else if (rest[1] == 'u' && unit.CodePoint < 0x10000) {
-      if (HexAt(rest, 2, 4) == static_cast<int64_t>(unit.CodePoint)) lengths.push_back(6);
+      if (HexAt(rest, 2, 4) == static_cast<int64_t>(unit.CodePoint)) add(6);
     } else if (rest[1] == 'u') {
       const char32_t v = unit.CodePoint - 0x10000;
       if (HexAt(rest, 2, 4) == 0xD800 + static_cast<int64_t>(v >> 10) &&
           rest.substr(6, 2) == "\\u" &&
           HexAt(rest, 8, 4) == 0xDC00 + static_cast<int64_t>(v & 0x3FF)) {
-        lengths.push_back(12);
+        add(12);
       }
     }
   }
+  return lengths;
 }
 
 size_t SecretForms::MatchAt(const Pattern& pattern, size_t unit, std::string_view text, size_t at) {
   if (unit == pattern.size()) return at;
   // A backslash of the secret may stand as itself or escaped ("\\"), so a
   // unit can match in more than one way: each is tried.
-  std::vector<size_t> lengths;
-  MatchUnit(pattern[unit], text, at, lengths);
-  for (const size_t length : lengths) {
-    if (const size_t end = MatchAt(pattern, unit + 1, text, at + length)) return end;
+  const Lengths lengths = MatchUnit(pattern[unit], text, at);
+  for (size_t i = 0; i < lengths.Count; ++i) {
+    if (const size_t end = MatchAt(pattern, unit + 1, text, at + lengths.Of[i])) return end;
   }
   return 0;
 }
 
 std::string SecretForms::HidePattern(const Pattern& pattern, std::string_view text,
                                      std::string_view hidden) {
-  // Only these bytes can start a match.
-  const unsigned char first = static_cast<unsigned char>(pattern.front().Bytes[0]);
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t end =
-        (c == first || c == '%' || c == '\\' || c == '+') ? MatchAt(pattern, 0, text, i) : 0;
+    const size_t end = MayStart(pattern.front(), text, i) ? MatchAt(pattern, 0, text, i) : 0;
     const size_t length = end == 0 ? 0 : end - i;
     if (length == 0) {
       ++i;

@@ -12,6 +12,7 @@
 #include "common/rest/tracing_http_client.hpp"
 #include "common/testing/captured_output.hpp"
 #include "common/testing/files.hpp"
+#include "common/testing/scoped_env.hpp"
 #include "common/testing/temp_dir.hpp"
 
 namespace common::rest {
@@ -172,6 +173,55 @@ TEST(TracingHTTPClient, TracesTheExchangeAndHandsTheAnswerOnUnchanged) {
   EXPECT_EQ(log.Value->HideSecrets("new-access-token"), kPrivateDataHidden);
 }
 
+TEST(TracingHTTPClient, AnEntryIsHiddenWhole) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/trace.log";
+  auto log = OpenTraceLog(path);
+  ASSERT_FALSE(log.Err);
+  log.Value->AddSecret("Oldrefreshtoken1");
+  Header answer_header;
+  answer_header.Set("Content-Type", "text/plain");
+  answer_header.Set("Expires", "Oldrefreshtoken1");
+  answer_header.Set("Retry-After", "Oldrefreshtoken1");
+  answer_header.Set("Oldrefreshtoken1", "1");
+  TracingHTTPClient client(std::make_shared<CannedTransport>(400, answer_header, "refused"),
+                           log.Value);
+  HTTPRequest req;
+  req.URL = "http://127.0.0.1:1/identity/token";
+  req.Header.Set("X-Oldrefreshtoken1", "1");
+  ASSERT_FALSE(client.Send(req).Err);
+  const std::string trace = ReadFile(path);
+  for (const char* shown :
+       {"Expires: [PRIVATE DATA HIDDEN]\n", "Retry-After: [PRIVATE DATA HIDDEN]\n",
+        "[PRIVATE DATA HIDDEN]: 1\n", "X-[PRIVATE DATA HIDDEN]: 1\n"}) {
+    EXPECT_NE(trace.find(shown), std::string::npos) << shown << "\n" << trace;
+  }
+  EXPECT_EQ(trace.find("Oldrefreshtoken1"), std::string::npos) << trace;
+}
+
+TEST(SecretHider, TheEnvironmentsCredentialsAreSecrets) {
+  common::testing::ScopedEnv proxy("HTTPS_PROXY", "http://bob:Pr0xy%2Fpass-4711@127.0.0.1:3128");
+  common::testing::ScopedEnv other("all_proxy", "socks5://carol:s0cks-pass-4711@127.0.0.1:1080");
+  SecretHider hider;
+  AddEnvironmentSecrets(hider, "nb", "cl1ent-s3cret-4711");
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"bad client cl1ent-s3cret-4711 nb:cl1ent-s3cret-4711",
+       "bad client [PRIVATE DATA HIDDEN] [PRIVATE DATA HIDDEN]"},
+      // "nb:cl1ent-s3cret-4711"
+      {"Basic bmI6Y2wxZW50LXMzY3JldC00NzEx", "Basic [PRIVATE DATA HIDDEN]"},
+      {"pw Pr0xy/pass-4711 or Pr0xy%2Fpass-4711",
+       "pw [PRIVATE DATA HIDDEN] or [PRIVATE DATA HIDDEN]"},
+      // "bob:Pr0xy/pass-4711"
+      {"Proxy wants Basic Ym9iOlByMHh5L3Bhc3MtNDcxMQ==", "Proxy wants Basic [PRIVATE DATA HIDDEN]"},
+      {"socks s0cks-pass-4711", "socks [PRIVATE DATA HIDDEN]"},
+      {"user bob", "user bob"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hider.HideSecrets(c.text), c.shown) << c.text;
+}
+
 TEST(TracingHTTPClient, FileDataAndFailuresAreTracedWithoutTheirBytes) {
   TempDir dir;
   const std::string path = dir.Path() + "/trace.log";
@@ -222,7 +272,6 @@ TEST(TraceLogHiding, TheRulesAreTheDataFiles) {
     std::span<const std::string_view> generated;
   } lists[] = {{"credential_names", hiding::kCredentialNames},
                {"credential_headers", hiding::kCredentialHeaders},
-               {"date_headers", hiding::kDateHeaders},
                {"forms", hiding::kForms}};
   for (const auto& list : lists) {
     std::vector<std::string> generated(list.generated.begin(), list.generated.end());
@@ -256,11 +305,16 @@ TEST(TraceLogHiding, WhatIsHiddenWhereItStands) {
   // "client:client-secret-9"
   EXPECT_EQ(log.HideHeaderValue("Authorization", "Basic Y2xpZW50OmNsaWVudC1zZWNyZXQtOQ=="),
             kPrivateDataHidden);
-  EXPECT_EQ(log.HideBody(R"({"user":"u","password":"Dec 2026"})"),
+  // A credential short enough to be a word of a date is hidden only where it
+  // stands; a longer one is searched for everywhere, in a date field too.
+  EXPECT_EQ(log.HideBody(R"({"user":"u","password":"Dec 15"})"),
             R"({"user":"u","password":"[PRIVATE DATA HIDDEN]"})");
-  log.AddSecret("Dec 2026");
   EXPECT_EQ(log.HideHeaderValue("Date", "Tue, 15 Dec 2026 15:58:35 GMT"),
             "Tue, 15 Dec 2026 15:58:35 GMT");
+  EXPECT_EQ(log.HideBody(R"({"user":"u","password":"Dec 2026"})"),
+            R"({"user":"u","password":"[PRIVATE DATA HIDDEN]"})");
+  EXPECT_EQ(log.HideHeaderValue("Expires", "Tue, 15 Dec 2026 15:58:35 GMT"),
+            "Tue, 15 [PRIVATE DATA HIDDEN] 15:58:35 GMT");
   EXPECT_EQ(log.HideHeaderValue("X-Note", "until Dec 2026"), "until [PRIVATE DATA HIDDEN]");
   // What the Basic credentials carried, and a URL's password, are hidden when repeated.
   EXPECT_EQ(log.HideURL("http://client:S3cretPW%21@host/identity/token"),

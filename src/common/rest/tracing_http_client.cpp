@@ -74,7 +74,7 @@ bool IsText(const std::string& content_type) {
   return false;
 }
 
-// Header names are never searched for secrets: a common one would hide a name.
+// The names are searched with the whole entry when it is written.
 void AppendHeaders(std::string& entry, TraceLog& log, const Header& header) {
   for (const auto& [name, values] : header) {
     for (const std::string& value : values) {

@@ -101,11 +101,10 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[12] = {
+const PyFile py_files_in_memory[11] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
-    Row(carried::hiding_rules_py(), compiled::hiding_rules_py(), "hiding_rules"),
     Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
     Row(carried::file_rules_py(), compiled::file_rules_py(), "file_rules"),
     Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),

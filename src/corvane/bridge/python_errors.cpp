@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/rest/secret_hider.hpp"
+
 namespace corvane {
 namespace {
 
@@ -50,7 +52,9 @@ void FlushPythonStreams() {
 
 void WriteBridgeMessage(const std::string& text) {
   FlushPythonStreams();
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  // The scripts' messages quote what servers said.
+  const std::string hidden = common::rest::HideRunSecrets(text);
+  std::fwrite(hidden.data(), 1, hidden.size(), stderr);
 }
 
 std::string TakePendingExceptionText() {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "corvane/bridge/hiding_module.hpp"
+
 // The frozen-module table the build writes (freeze_modules.py).
 extern "C" const struct _frozen corvane_frozen_modules[];
 
@@ -70,6 +72,7 @@ bool StartInterpreter() {
   // certificates; the first initialisation decides, for good.
   OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   PyImport_FrozenModules = corvane_frozen_modules;
+  if (!AddHidingModule()) return false;
 
   // UTF-8 mode: the scripts' output and file names are UTF-8 whatever the
   // locale, matching the globals, which are decoded as UTF-8. The process

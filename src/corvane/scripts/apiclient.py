@@ -144,9 +144,9 @@ class APIClient:
                                 urllib3.exceptions.HTTPError)):
             # The library's words may quote the URL.
             out.write("Request exception: %s: %s\n"
-                      % (where, http_trace.hide_userinfo(transport_cause(error))))
+                      % (where, http_trace.hide(transport_cause(error))))
         else:
-            out.write("%s\n" % escape_controls(http_trace.hide_userinfo(str(error))))
+            out.write("%s\n" % escape_controls(http_trace.hide(str(error))))
         out.flush()
         sys.exit(1)
 

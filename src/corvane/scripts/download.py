@@ -64,13 +64,16 @@ class _Bar:
         done = percent * self._inner // 100
         return "\r[%s>%s] %d%% " % ("=" * done, " " * max(self._inner - 1 - done, 0), percent)
 
-    def write(self, text):
-        """Writes `text` unless the output has failed before."""
+    def write(self, text, as_it_is=False):
+        """Writes `text` unless the output has failed before; `as_it_is`: past
+        the hiding of secrets, for the bar, which is drawn from numbers alone
+        thousands of times."""
         if self.error is not None:
             return
+        out = getattr(self._out, "unhidden", self._out) if as_it_is else self._out
         try:
-            self._out.write(text)
-            self._out.flush()
+            out.write(text)
+            out.flush()
         except (OSError, ValueError) as e:
             self.error = e
 
@@ -87,7 +90,7 @@ class _Bar:
                 self._line = self._line_for(percent)
             lines.append(self._line)
         if lines:
-            self.write("".join(lines))
+            self.write("".join(lines), as_it_is=True)
             self.drawn = True
 
     def end_line(self):

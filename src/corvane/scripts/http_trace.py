@@ -1,7 +1,6 @@
 """The trace of the commands' HTTP traffic that NIMBRA_TRACE asks for: every
 request and its answer, with every credential hidden."""
 
-import base64
 import datetime
 import errno
 import json
@@ -9,22 +8,15 @@ import os
 import re
 import stat
 import sys
-from urllib.parse import unquote_plus
 
-# Shared with the program's own trace, so that both hide alike.
-from hiding_rules import (CREDENTIAL_HEADERS, CREDENTIAL_NAMES, DATE_HEADERS,
-                          FREE_TEXT_MIN_CHARACTERS, HIDDEN)
+# The program's own hiding, with every secret the run knows.
+import _hiding
+from _hiding import HIDDEN
 
 CANNOT_WRITE = "Cannot write the trace to %s: %s; the command runs without it.\n"
-_SHORT_ESCAPES = {'"': '"', "\\": "\\", "/": "/", "\b": "b", "\f": "f", "\n": "n",
-                  "\r": "r", "\t": "t"}
 # The controls a terminal acts on; a carriage return that ends a line is kept.
 _CONTROLS = re.compile(r"\r(?!\n)|[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
 _NAMED_CONTROLS = {"\a": "\\a", "\b": "\\b", "\f": "\\f", "\r": "\\r", "\v": "\\v"}
-# A run of letters and digits this long is a safe sign that a form is absent.
-_ALNUM_RUN = re.compile(r"[A-Za-z0-9]+")
-_ANCHOR_LENGTH = 4
-_USER_INFORMATION = re.compile(r"://[^/?#\"'\s<>]*@")
 
 
 def escape_controls(text):
@@ -57,85 +49,44 @@ def _text(data):
     return "[streamed body not shown]"
 
 
-def _hex(value, digits):
-    """A pattern of `value` in `digits` hex digits of either case."""
-    return "".join("[%s%s]" % (d.lower(), d) if d.isalpha() else d
-                   for d in "%0*X" % (digits, value))
+def add_secret(secret):
+    """Hides `secret` in every text the run writes out from now on (one of 8
+    characters or more, in any form it takes on the wire)."""
+    if isinstance(secret, str):
+        _hiding.add_secret(secret)
 
 
-def _character(ch):
-    """A pattern of one character of a secret in every form it takes on the wire."""
-    forms = [re.escape(ch)]
-    if 0xDC80 <= ord(ch) <= 0xDCFF:
-        # A byte that was not UTF-8, as the arguments carry it.
-        return "(?:%s|%%%s)" % (forms[0], _hex(ord(ch) - 0xDC00, 2))
-    try:
-        data = ch.encode("utf-8")
-    except UnicodeEncodeError:
-        return forms[0]
-    forms.append("".join("%" + _hex(b, 2) for b in data))
-    if ch == " ":
-        forms.append(r"\+")
-    if ch in _SHORT_ESCAPES:
-        forms.append(re.escape("\\" + _SHORT_ESCAPES[ch]))
-    code = ord(ch)
-    if code < 0x10000:
-        forms.append(r"\\u" + _hex(code, 4))
-    else:
-        v = code - 0x10000
-        forms.append(r"\\u" + _hex(0xD800 + (v >> 10), 4) + r"\\u" + _hex(0xDC00 + (v & 0x3FF), 4))
-    return "(?:%s)" % "|".join(forms)
+def hide(text):
+    """`text` with every secret of the run, in any form, and URL user information hidden."""
+    return _hiding.hide(text)
 
 
-class SecretForms:
-    """A secret and the texts it may take on the wire: as sent, percent-encoded
-    or JSON-escaped (character by character), and its Base64 in either
-    alphabet, padded or not, in the same forms."""
+class HiddenOutput:
+    """A text stream that writes what it is given with every secret of the run hidden."""
 
-    def __init__(self, secret):
-        self.secret = secret
-        standard = base64.b64encode(secret.encode("utf-8", "surrogateescape")).decode()
-        url = standard.replace("+", "-").replace("/", "_")
-        texts = []
-        for text in (secret, standard, standard.rstrip("="), url, url.rstrip("=")):
-            if text and text not in texts:
-                texts.append(text)
-        # Letters and digits stand as themselves in every form a server
-        # repeats a text in by accident, so a text without a form's longest
-        # run of them cannot hold it: the costly pattern (a long token makes
-        # one of thousands of alternatives) is made only where it may match.
-        self._forms = [(max(_ALNUM_RUN.findall(text), key=len, default=""), text, None)
-                       for text in texts]
+    def __init__(self, stream):
+        self._stream = stream
+        # For text the program makes up alone, which cannot hold a secret.
+        self.unhidden = stream
 
-    def hide(self, text, mask=HIDDEN):
-        """`text` with the secret, in any of its forms, replaced by `mask`."""
-        for i, (anchor, form, pattern) in enumerate(self._forms):
-            if len(anchor) >= _ANCHOR_LENGTH and anchor not in text:
-                continue
-            if pattern is None:
-                pattern = re.compile("".join(_character(ch) for ch in form))
-                self._forms[i] = (anchor, form, pattern)
-            text = pattern.sub(lambda m: mask, text)
-        return text
+    def write(self, text):
+        self._stream.write(_hiding.hide(text) if isinstance(text, str) else text)
+        return len(text)
+
+    def writelines(self, lines):
+        for line in lines:
+            self.write(line)
+
+    def __getattr__(self, name):
+        return getattr(self._stream, name)
 
 
-def mask_secrets(text, secrets, mask=HIDDEN):
-    """`text` with each of `secrets` long enough to be searched for, in any
-    form it takes on the wire, replaced by `mask`."""
-    for secret in sorted(set(secrets), key=len, reverse=True):
-        if isinstance(secret, str) and len(secret) >= FREE_TEXT_MIN_CHARACTERS:
-            text = SecretForms(secret).hide(text, mask)
-    return text
-
-
-def hide_userinfo(text):
-    """`text` with the user information of every URL in it hidden."""
-    return _USER_INFORMATION.sub("://" + HIDDEN.replace("\\", "\\\\") + "@", text)
-
-
-def _names_a_credential(text):
-    lower = text.lower()
-    return any(name in lower for name in CREDENTIAL_NAMES)
+def hide_output():
+    """Makes everything written to standard output and standard error go out hidden."""
+    for name in ("stdout", "stderr"):
+        stream = getattr(sys, name)
+        if stream is not None and not isinstance(stream, HiddenOutput):
+            setattr(sys, name, HiddenOutput(stream))
 
 
 class Trace:
@@ -147,75 +98,19 @@ class Trace:
         # Where a trace file that cannot be written is reported (None: not at all).
         self._path = path
         self._stderr = stderr
-        self._secrets = []
         for secret in secrets:
-            self.add_secret(secret)
-
-    def add_secret(self, secret):
-        """Hides `secret` wherever it appears from now on. A shorter one is
-        hidden only where it stands: searched for in any text it would hide
-        words and dates, and show where it is."""
-        if not isinstance(secret, str) or len(secret) < FREE_TEXT_MIN_CHARACTERS or \
-                any(secret == known.secret for known in self._secrets):
-            return
-        self._secrets.append(SecretForms(secret))
-        # Longest first, so that a secret that contains another is hidden whole.
-        self._secrets.sort(key=lambda s: len(s.secret), reverse=True)
-
-    def hide(self, text):
-        """`text` with every known secret, in any form, and URL user information hidden."""
-        # User information first: a password hidden inside it would leave the user name.
-        text = hide_userinfo(text)
-        for secret in self._secrets:
-            text = secret.hide(text)
-        return text
-
-    def _add_credential_header(self, value):
-        """Hides the value of a credential header field, and what it carries, elsewhere."""
-        value = str(value)
-        self.add_secret(value)
-        scheme, _, credentials = value.partition(" ")
-        self.add_secret(credentials)
-        if scheme.lower() == "basic":
-            try:
-                user_and_secret = base64.b64decode(credentials, validate=True).decode("utf-8")
-            except ValueError:
-                return
-            self.add_secret(user_and_secret)
-            self.add_secret(user_and_secret.partition(":")[2])
-
-    def _hide_fields(self, form):
-        fields = []
-        for field in form.split("&"):
-            name, eq, value = field.partition("=")
-            if eq and unquote_plus(name).lower() in CREDENTIAL_NAMES:
-                self.add_secret(value)
-                self.add_secret(unquote_plus(value))
-                field = name + "=" + HIDDEN
-            fields.append(field)
-        return "&".join(fields)
+            add_secret(secret)
 
     def hide_url(self, url):
         """`url` without its user information and credential query values."""
-        scheme, sep, rest = url.partition("://")
-        if sep:
-            end = min((i for i in (rest.find(c) for c in "/?#") if i >= 0), default=len(rest))
-            at = rest.rfind("@", 0, end)
-            if at >= 0:
-                rest = HIDDEN + rest[at:]
-            url = scheme + sep + rest
-        base, q, query = url.partition("?")
-        if q:
-            query, h, fragment = query.partition("#")
-            url = base + "?" + self._hide_fields(query) + h + fragment
-        return self.hide(url)
+        return _hiding.hide_url(url)
 
     def _hide_members(self, value):
         if isinstance(value, dict):
             hidden = {}
             for key, member in value.items():
-                if isinstance(key, str) and key.lower() in CREDENTIAL_NAMES:
-                    self.add_secret(member)
+                if isinstance(key, str) and _hiding.is_credential_name(key):
+                    add_secret(member)
                     hidden[key] = HIDDEN
                 else:
                     hidden[key] = self._hide_members(member)
@@ -232,29 +127,12 @@ class Trace:
         except (ValueError, RecursionError):
             document = None
         if isinstance(document, (dict, list)):
-            text = json.dumps(self._hide_members(document), ensure_ascii=False)
-        elif "=" in text and not any(c in text for c in ' \t\r\n{"'):
-            text = self._hide_fields(text)
-        elif text.lstrip()[:1] in ("{", "[") or _names_a_credential(text):
-            # A document that cannot be read whole may hold credentials
-            # where nothing can find them.
-            return HIDDEN
-        return self.hide(text)
+            return hide(json.dumps(self._hide_members(document), ensure_ascii=False))
+        return _hiding.hide_text(text)
 
     def _headers(self, headers):
-        lines = []
-        for name, value in (headers or {}).items():
-            lower = name.lower()
-            if lower in CREDENTIAL_HEADERS:
-                self._add_credential_header(value)
-                shown = HIDDEN
-            elif lower in DATE_HEADERS:
-                # A common secret must not turn a date into a hint.
-                shown = str(value)
-            else:
-                shown = self.hide(str(value))
-            lines.append("%s: %s\n" % (name, shown))
-        return "".join(lines)
+        return "".join("%s: %s\n" % (name, _hiding.hide_field(str(name), str(value)))
+                       for name, value in (headers or {}).items())
 
     def request(self, method, url, headers, body, when=None):
         # The header fields first: the credentials they carry are hidden in the URL too.
@@ -283,11 +161,14 @@ class Trace:
     def failure(self, cause, answered):
         """A request that got no answer, or whose answer broke off."""
         self.write("\nRESPONSE: [%s]\n%s: %s\n" % (
-            _now(), "The answer broke off" if answered else "No answer", self.hide(str(cause))))
+            _now(), "The answer broke off" if answered else "No answer", str(cause)))
 
     def write(self, entry):
         if self._stream is None:
             return
+        # The parts a rule hides are hidden already; the secrets they gave
+        # are hidden in the rest too, the start line and header names included.
+        entry = hide(entry)
         # Arguments may carry bytes that no encoding takes as they are.
         entry = entry.encode("utf-8", "backslashreplace").decode("utf-8")
         # What a server sent must not act on the terminal that shows it.

@@ -278,10 +278,14 @@ class ClientShell:
         return self._stderr if self._stderr is not None else sys.stderr
 
     def app(self):
+        # Before anything is printed: the login and the password given are
+        # hidden in every text the run writes out.
+        bare_token = self.iam_token.split(" ", 1)[-1]
+        for secret in (self.iam_token, bare_token) + _password_of(self.nb_args):
+            http_trace.add_secret(secret)
         if help_requested(self.nb_args):
             self.answer_help()
-        bare_token = self.iam_token.split(" ", 1)[-1]
-        http_trace.start(self.trace, (self.iam_token, bare_token), self._err())
+        http_trace.start(self.trace, (), self._err())
         argv = list(self.nb_args)
         for index, para in enumerate(argv):
             text = self.decode(para)
@@ -292,6 +296,9 @@ class ClientShell:
             # An argument that is only valid GB18030 goes on as the text it stands for.
             argv[index] = text
         self.nb_args = list(argv)
+        # As the text it stands for too, when it was decoded from GB18030.
+        for secret in _password_of(argv):
+            http_trace.add_secret(secret)
         self.check_too_few_argument(2)
         check_path_arguments(argv)
         self.read_plugin_settings()
@@ -344,11 +351,9 @@ class ClientShell:
             message = pretty_json(parsed)
         elif message:
             message = escape_controls(message)
-        # An answer may repeat the password it was sent, or the token, in
-        # any form: masked as the request line masks the password.
-        message = http_trace.mask_secrets(
-            message or "", _password_of(self.nb_args) + (self.iam_token.split(" ", 1)[-1],),
-            PASSWORD_MASK)
+        # An answer may repeat the password it was sent, or the token, in any
+        # form: the output hides them, as every secret of the run.
+        message = message or ""
         status = response.status_code
         # A redirect is not followed, so it fails like an error even without a body.
         if not message and status < 300:
@@ -486,7 +491,7 @@ class ClientShell:
             raise CorvaneException(
                 "Cannot reach the resource controller at %s: %s\n"
                 "Check \"resource_endpoint\" in %s and the network connection."
-                % (endpoint, http_trace.hide_userinfo(transport_cause(e)),
+                % (endpoint, http_trace.hide(transport_cause(e)),
                    self.config_file_name)) from None
         if response.status_code == 401:
             raise CorvaneException(AUTH_FAILED)
@@ -560,6 +565,7 @@ class ClientShell:
 
 if __name__ == "__main__":
     sys.path.append(Nb_plugin_dir)  # noqa: F821 (published by the bridge)
+    http_trace.hide_output()
     ClientShell(Nb_plugin_dir, IAM_token, User_account_id,  # noqa: F821
                 Resource_group_id, Nb_pass_args,  # noqa: F821
                 trace=globals().get("Nb_trace", "")).app()

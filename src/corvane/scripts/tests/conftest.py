@@ -15,10 +15,10 @@ BUILD_DIR = os.environ.get("CORVANE_BUILD_DIR", os.path.join(SOURCE_DIR, "build"
 BRIDGE_DRIVER = os.environ.get(
     "CORVANE_BRIDGE_DRIVER",
     os.path.join(BUILD_DIR, "src", "corvane", "scripts", "tests", "bridge_driver"))
-# Script modules the build writes (the hiding rules shared with the program).
-GENERATED_SCRIPTS = os.environ.get("CORVANE_GENERATED_SCRIPTS",
-                                   os.path.join(BUILD_DIR, "src", "common", "generated"))
-sys.path.insert(0, GENERATED_SCRIPTS)
+os.environ.setdefault("CORVANE_HIDING_DRIVER", os.path.join(
+    BUILD_DIR, "src", "corvane", "scripts", "tests", "hiding_driver"))
+# The program's built-in module _hiding, for the scripts imported here.
+sys.path.insert(0, os.path.join(HERE, "shim"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
 from standin_client import StandinError, closed_port, running  # noqa: E402,F401
 
@@ -32,6 +32,14 @@ def standin(tmp_path_factory):
         yield from running(tmp_path_factory.mktemp("standin"))
     except StandinError as e:
         pytest.fail(str(e))
+
+
+@pytest.fixture(autouse=True)
+def _fresh_secrets():
+    """Each test is a run of its own: the secrets of one are unknown to the next."""
+    yield
+    if "_hiding" in sys.modules:
+        sys.modules["_hiding"].forget()
 
 
 @pytest.fixture(autouse=True)
