@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "auth/iam_client_settings.hpp"
 #include "common/rest/secret_hider.hpp"
 #include "common/rest/trace_log.hpp"
+#include "common/strings.hpp"
 #include "corvane/bridge/carried_scripts.hpp"
 #include "corvane/login_renewal.hpp"
 
@@ -32,12 +34,24 @@ bool AnyHoldsAComma(const std::vector<std::string>& args) {
   return false;
 }
 
-// Either of these among a command's arguments asks for its help, which the
-// scripts print before they read or send anything; the run renews no login
-// and starts no trace for it.
-bool AsksForHelp(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-h" || args[i] == "--help") return true;
+// What the scripts' parser takes for its help option: "-h", "--help" or a
+// shortening of it down to "--h".
+bool IsHelpOption(std::string_view word) {
+  constexpr std::string_view kLong = "--help";
+  return word == "-h" || (word.size() > 2 && kLong.substr(0, word.size()) == word);
+}
+
+// Whether the scripts answer the command line without a request: too few
+// words for any command, or help asked for, which they print before they read
+// or send anything. The run renews no login and starts no trace for it. The
+// words are those the scripts see, split at every comma. A help option where
+// a command takes its password is a password to the scripts, but one that
+// the password rule refuses before anything is sent.
+bool AnsweredWithoutALogin(const std::vector<std::string>& args) {
+  const std::vector<std::string> words = common::Split(JoinArgs(args), ',');
+  if (words.size() < 2) return true;
+  for (const std::string& word : words) {
+    if (IsHelpOption(word)) return true;
   }
   return false;
 }
@@ -83,7 +97,7 @@ std::string JoinArgs(const std::vector<std::string>& args) {
 void RunWith(plugin::PluginContext& context, const std::vector<std::string>& args,
              const RunEnv& env) {
   std::fputs("Nimbra CLI Corvane tool\n", env.Out);
-  const bool help = AsksForHelp(args);
+  const bool help = AnsweredWithoutALogin(args);
   if (!help && AnyHoldsAComma(args)) {
     std::fflush(env.Out);
     std::fputs(kCommaInArgument, env.Err);

@@ -187,17 +187,36 @@ TEST_F(RenewalRunTest, HelpIsAnsweredWithoutARenewalOrATrace) {
   const std::vector<std::vector<std::string>> cases = {
       {"user-list", "--help"},
       {"log-get", "r", "-h", "x"},
+      // What the parser takes for --help, and help for all commands.
+      {"user-list", "r", "--hel"},
+      {"user-list", "r", "--h"},
+      {"--help"},
+      {"-h", "user-list"},
+      {"--he", "user-list", "r"},
+      // Too few words for any command: its usage.
+      {"user-list"},
       // Help comes before the refusal of a comma, which the scripts would split.
       {"user-create", "r", "a.b", "pw,x", "--help"},
+      {"user-create", "r", "a.b", "pw,-h"},
+      // As the password, which the password rule refuses before anything is sent.
+      {"user-create", "r", "a.b", "-h"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, args), (std::vector<std::string>{stored, ""}))
-        << args[0];
-    EXPECT_EQ(context_->Renewals, 0) << args[0];
+        << args.back();
+    EXPECT_EQ(context_->Renewals, 0) << args.back();
   }
   EXPECT_EQ(Err(), "");
-  // Help only as an argument of a command; a value that merely holds it is none.
-  EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, {"--help", "--help=x"})[0], "Bearer renewed");
+  // A word that merely holds a help option is none; nor is a password that
+  // begins like one.
+  const std::vector<std::vector<std::string>> values = {
+      {"user-list", "r", "--helper"},
+      {"user-list", "r", "--help=x"},
+      {"user-create", "r", "a.b", "-hX9kLm2Qz7Tw"},
+  };
+  for (const auto& args : values) {
+    EXPECT_EQ(Run(stored, {"Bearer renewed", {}}, args)[0], "Bearer renewed") << args.back();
+  }
 }
 
 TEST_F(RenewalRunTest, ScriptsAreToldWhereToTrace) {

@@ -174,3 +174,26 @@ def test_expired_login_is_renewed(bare, standin):
     core = bare.read_core()
     assert core["IAMToken"] != old_token and core["IAMRefreshToken"] != old_refresh
     assert len(standin.token_requests()) == 1
+
+
+# Variables a Python reads as it starts, each set to change what it does.
+PYTHON_VARIABLES = {
+    "PYTHONHOME": WORK, "PYTHONPATH": WORK, "PYTHONPLATLIBDIR": "x", "PYTHONEXECUTABLE": "/x",
+    "PYTHONSTARTUP": "/x", "PYTHONWARNINGS": "error", "PYTHONVERBOSE": "1", "PYTHONDEBUG": "1",
+    "PYTHONINSPECT": "1", "PYTHONOPTIMIZE": "2", "PYTHONMALLOC": "debug", "PYTHONDEVMODE": "1",
+    "PYTHONUTF8": "0", "PYTHONIOENCODING": "latin-1", "PYTHONCOERCECLOCALE": "0",
+    "PYTHONPROFILEIMPORTTIME": "1", "PYTHONTRACEMALLOC": "5", "PYTHONFAULTHANDLER": "1",
+    "PYTHONPYCACHEPREFIX": WORK, "PYTHONSAFEPATH": "1", "PYTHONINTMAXSTRDIGITS": "640",
+}
+
+
+@pytest.mark.parametrize("expired", [False, True], ids=["login", "expired login"])
+@pytest.mark.parametrize("variables", [{"PYTHONHOME": WORK}, PYTHON_VARIABLES],
+                         ids=["PYTHONHOME", "all"])
+def test_python_variables_change_nothing(bare, standin, expired, variables):
+    if expired:
+        bare.log_in(-60)
+    result = bare.run("user-list", "corvane-eu", env=variables)
+    assert (result.status, result.err) == (0, ""), result
+    assert result.out.startswith(BANNER) and result.out.endswith("OK\n"), result
+    assert os.listdir(bare.work) == []

@@ -362,13 +362,14 @@ def check_command(host, standin, command, args, resources, method, path, sent, s
 
 
 def test_cluster_list_takes_no_resource_name(host, standin):
-    # The shell passes the looked-up name on, and the parser has no place for it.
+    # The shell would pass the name on, and the parser has no place for it:
+    # refused before the lookup.
     standin.set_resources(NAMED_LIKE_ARGUMENTS)
     result = host.run("cluster-list", "mongodb")
     assert (result.status, result.out, result.err) == (
         2, BANNER, "usage: tarnix <subcommand> ...\n"
                    "tarnix: error: unrecognized arguments: mongodb\n")
-    assert [r["service"] for r in standin.requests()] == ["controller"]
+    assert standin.requests() == []
 
 
 def test_cluster_create_takes_the_region_of_the_settings(host, standin):

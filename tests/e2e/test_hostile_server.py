@@ -379,3 +379,16 @@ def test_controller_answer_that_never_finishes(host, standin, hostile, raw, then
         assert result.err == ("Cannot reach the resource controller at %s: %s\n"
                               "Check \"resource_endpoint\" in %s and the network connection.\n"
                               % (hostile.address, cause.format(DEADLINE), host.settings_file))
+
+
+@pytest.mark.parametrize("where", ["controller", "cluster"])
+def test_an_answer_without_a_status_line(host, standin, hostile, where):
+    hostile.answer(b"garbage\x1b[2J\r\n\r\n")
+    if where == "controller":
+        use_controller(host, standin, hostile.address)
+    else:
+        use_cluster_endpoint(host, standin, hostile.address)
+    result = host.run("cluster-show", "corvane-eu")
+    assert_ended_cleanly(result, host, standin)
+    assert "the answer does not begin with an HTTP status line" in result.out + result.err, result
+    assert "buffering" not in result.out + result.err

@@ -36,18 +36,16 @@ def test_metadata_into_a_file(tmp_path):
         assert f.read() == golden_metadata()
 
 
-def test_other_forms_of_the_word_run_as_commands(host):
-    # A second argument: the resource is looked up, then the parser rejects
-    # the unknown command.
-    result = host.run("SendMetadata", "corvane-eu")
-    assert (result.status, result.out) == (2, BANNER), result
-    assert "invalid choice: 'SendMetadata'" in result.err
+def test_other_forms_of_the_word_run_as_commands(host, standin):
+    # A second argument: the parser rejects the unknown command before any request.
+    for command in ("SendMetadata", "SENDMETADATA"):
+        result = host.run(command, "corvane-eu")
+        assert (result.status, result.out) == (2, BANNER), result
+        assert "invalid choice: '%s'" % command in result.err
+    assert standin.requests() == []
     # Another letter case: an unknown command with too few arguments.
     result = host.run("sendmetadata")
     assert result.status == 0, result
     assert result.out.startswith(BANNER + "Incorrect usage.\n"), result
     assert result.out.endswith(FAILED_SCRIPT)
     assert result.err == "Too few argument\n"
-    result = host.run("SENDMETADATA", "nothing-here")
-    assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT), result
-    assert result.err.startswith("Can not finish the operation on nothing-here")

@@ -7,7 +7,7 @@ import re
 
 import pytest
 
-from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, closed_port
 from hostile_server import HostileServer, http_answer
 from secret_check import access_token, assert_no_secret
 
@@ -205,3 +205,21 @@ def test_password_length_counts_the_bytes_received(host, standin, password, acce
     posts = [r for r in standin.requests() if r["method"] == "POST"]
     assert len(posts) == (1 if accepted else 0), result
     assert ("Parameter Error: \n" in result.err) != accepted, result
+
+
+@pytest.mark.parametrize("renewal", [False, True], ids=["scripts", "login renewal"])
+def test_proxy_password_holding_a_slash(host, standin, renewal):
+    proxy = "http://user:pa/ss-4711@127.0.0.1:%d" % closed_port()
+    if renewal:
+        host.log_in(-60)
+        # A token service the proxy is asked for.
+        host.write_core(dict(host.read_core(), IAMEndpoint="http://iam.example"))
+    result = host.run("user-list", "corvane-eu", env={"HTTPS_PROXY": proxy, "HTTP_PROXY": proxy})
+    message = 'a proxy URL must write "/" in its user name or password as %2F'
+    assert message in result.err, result
+    if renewal:
+        assert result.err.startswith("The expired login could not be renewed: "), result
+        assert message in result.err.splitlines()[0]
+    for shown in ("ss-4711", "NoneType", "Port could not"):
+        assert shown not in result.out + result.err, result
+    assert standin.requests() == []

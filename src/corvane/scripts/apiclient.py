@@ -70,7 +70,11 @@ class APIClient:
         self._stdout = stdout
         self._headers = {}
         self._set_token(iam_token)
-        self._session = new_session(self._verify is not False)
+        try:
+            self._session = new_session(self._verify)
+        except http_transport.UnreadableTrustStore as e:
+            raise CorvaneException("Cannot check the certificate of %s:%s: %s"
+                                   % (host, port, escape_controls(str(e)))) from None
 
     def _set_token(self, iam_token):
         self._headers["content-type"] = "application/json"

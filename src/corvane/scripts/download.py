@@ -11,7 +11,7 @@ import time
 
 from exception import CorvaneException
 import http_trace
-from http_trace import escape_controls
+from http_trace import escape_controls, shown_argument
 from session_rules import transport_cause
 
 BLOCK_SIZE = 8192
@@ -166,7 +166,7 @@ def get_file(client, url, headers, file_name=None):
         http_trace.exchange(response, show_body=False)
         answered = True
         total = _announced_length(response.headers)
-        bar.write("Downloading: %s Bytes: %s\n" % (file_name, total))
+        bar.write("Downloading: %s Bytes: %s\n" % (shown_argument(file_name), total))
         downloaded = 0
         _remove_stale_temps(local_name)
         temp_name, stream = _open_temp(local_name)
@@ -179,7 +179,7 @@ def get_file(client, url, headers, file_name=None):
         _close(stream)
         if downloaded != total:
             bar.write("\nDownload incomplete: received %d of %d bytes, %s was not saved\n"
-                      % (downloaded, total, local_name))
+                      % (downloaded, total, shown_argument(local_name)))
             sys.exit(1)
         local_name = _publish(temp_name, local_name)
         temp_name = None
@@ -188,7 +188,7 @@ def get_file(client, url, headers, file_name=None):
         sys.exit(1)
     except _CannotSave as e:
         bar.end_line()
-        bar.write("Cannot save %s: %s\n" % (local_name, e.reason()))
+        bar.write("Cannot save %s: %s\n" % (shown_argument(local_name), e.reason()))
         sys.exit(1)
     except Exception as e:
         http_trace.failed("GET", url, headers, None, transport_cause(e), answered)
@@ -204,7 +204,7 @@ def get_file(client, url, headers, file_name=None):
         if temp_name is not None:
             _remove_quietly(temp_name)
         _restore_handlers(handlers)
-    bar.write("\n%s saved [%d/%d]\n" % (local_name, downloaded, total))
+    bar.write("\n%s saved [%d/%d]\n" % (shown_argument(local_name), downloaded, total))
     if bar.error is not None:
         # The file is complete; the user just could not be told.
         raise bar.error
@@ -266,7 +266,8 @@ def _local_name(file_name):
     name = file_name.rsplit("/", 1)[-1]
     if name in ("", ".", ".."):
         raise CorvaneException(
-            'Cannot save "%s": a log file name must not end in "/", "." or ".."' % file_name)
+            'Cannot save "%s": a log file name must not end in "/", "." or ".."'
+            % shown_argument(file_name))
     try:
         limit = os.pathconf(".", "PC_NAME_MAX")
     except (OSError, ValueError):

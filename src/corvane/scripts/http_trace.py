@@ -28,6 +28,17 @@ def escape_controls(text):
     return _CONTROLS.sub(_escaped_control, text)
 
 
+# A message repeats at most this many characters of one argument the user gave.
+MAX_SHOWN_ARGUMENT = 100
+
+
+def shown_argument(text):
+    """An argument the user gave, as a message repeats it: cut short, its controls escaped."""
+    if len(text) > MAX_SHOWN_ARGUMENT:
+        text = text[:MAX_SHOWN_ARGUMENT] + "..."
+    return escape_controls(text)
+
+
 def _escaped_control(match):
     c = match.group()
     if c in _NAMED_CONTROLS:

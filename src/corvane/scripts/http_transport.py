@@ -34,6 +34,11 @@ ENVIRONMENT = trust_store.VARIABLES + tuple(
     for case in (str.lower, str.upper))
 
 
+# A proxy URL whose user information holds a "/" ends its host there.
+PROXY_URL_UNPARSED = ('a URL cannot be parsed; a proxy URL must write "/" in its user name or'
+                      ' password as %2F')
+
+
 class TransportError(Exception):
     """A failed exchange, in the words the caller shows."""
 
@@ -50,7 +55,10 @@ def causes(error):
         if not isinstance(e, BaseException) or any(e is f for f in found):
             continue
         found.append(e)
-        todo += [getattr(e, "reason", None), e.__cause__, e.__context__]
+        # A context raised "from None" was put aside on purpose: the library's
+        # own slip while handling the error, not its cause.
+        context = None if e.__suppress_context__ else e.__context__
+        todo += [getattr(e, "reason", None), e.__cause__, context]
         todo += [a for a in e.args if isinstance(a, BaseException)]
     return found
 
@@ -65,6 +73,7 @@ CAUSES = (
     (ConnectionResetError, lambda e: "connection reset by the server"),
     (http.client.RemoteDisconnected,
      lambda e: "the server closed the connection without an answer"),
+    (http.client.BadStatusLine, lambda e: "the answer does not begin with an HTTP status line"),
     (TimeoutError, lambda e: "timed out"),
     (http.client.IncompleteRead, lambda e: "the answer was cut short"),
 )
@@ -170,6 +179,31 @@ def _proxy(scheme, host):
     return proxy
 
 
+class UnreadableTrustStore(Exception):
+    """A trust store whose certificates cannot be loaded."""
+
+    def __init__(self, path, cause):
+        super().__init__("the trust store %s cannot be read: %s" % (path, cause))
+
+
+def verified_context(store):
+    """A context that checks a server against `store`, a file or a hashed
+    directory of CA certificates, and its name against the names of the
+    certificate's subjectAltName alone. Raises UnreadableTrustStore."""
+    try:
+        if os.path.isdir(store):
+            context = ssl.create_default_context(capath=store)
+        else:
+            context = ssl.create_default_context(cafile=store)
+    except ssl.SSLError:
+        raise UnreadableTrustStore(store, "it holds no certificate that can be read") from None
+    except OSError as e:
+        raise UnreadableTrustStore(store, cause_words(e)) from None
+    # A name only in the subject's common name is not the server's name (RFC 6125).
+    context.hostname_checks_common_name = False
+    return context
+
+
 def _tls_context():
     """A context that checks the server against the machine's trust store."""
     try:
@@ -179,9 +213,10 @@ def _tls_context():
     if store is None:
         raise TransportError("no trust store was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE)"
                              " to a file of trusted CA certificates")
-    if os.path.isdir(store):
-        return ssl.create_default_context(capath=store)
-    return ssl.create_default_context(cafile=store)
+    try:
+        return verified_context(store)
+    except UnreadableTrustStore as e:
+        raise TransportError(str(e)) from None
 
 
 def _proxy_authorization(parts):
@@ -220,8 +255,13 @@ def _connection(url, clock):
         # Named without its user information, which may hold a password.
         raise TransportError('unsupported proxy scheme "%s": an http:// proxy is needed'
                              % proxy_parts.scheme)
+    try:
+        proxy_port = proxy_parts.port or 80
+    except ValueError:
+        proxy_port = None
+    if proxy_port is None or proxy_parts.path.strip("/") or proxy_parts.query:
+        raise TransportError(PROXY_URL_UNPARSED)
     authorization = _proxy_authorization(proxy_parts)
-    proxy_port = proxy_parts.port or 80
     if context is None:
         # A plain request goes to the proxy whole, its target the absolute URL.
         fields = [("Proxy-Authorization", authorization)] if authorization else []

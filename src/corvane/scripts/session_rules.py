@@ -4,6 +4,7 @@ failed request is told in a few words."""
 
 import json
 import ssl
+import warnings
 
 import requests
 import urllib3
@@ -66,9 +67,13 @@ def _no_added_credentials(request):
 
 
 def new_session(verify=True):
-    """The session every request of the scripts goes through; `verify` False checks no certificate."""
+    """The session every request of the scripts goes through; `verify` False
+    checks no certificate, a path checks them against that trust store.
+    Raises http_transport.UnreadableTrustStore."""
     session = _Session()
-    if verify is False:
+    if isinstance(verify, str):
+        session.mount("https://", _VerifiedAdapter(http_transport.verified_context(verify)))
+    elif verify is False:
         session.mount("https://", _UnverifiedAdapter())
         # The user switched verification off on purpose; a warning on every
         # request would only bury the answer.
@@ -91,6 +96,8 @@ def header_safe(value):
 _CAUSES = (
     (DeadlineExceeded, str),
     (AnswerTooLarge, str),
+    # Its words would quote the URL, user information and all.
+    (urllib3.exceptions.LocationParseError, lambda e: http_transport.PROXY_URL_UNPARSED),
 )
 # Asked only when no socket error says more: urllib3 counts a failed connection
 # among its time-outs.
@@ -145,6 +152,44 @@ def _unverified_context():
     context.check_hostname = False
     context.verify_mode = ssl.CERT_NONE
     return context
+
+
+def _match_subject_alt_names(cert, hostname, _match=urllib3.connection.match_hostname):
+    # The library falls back on the subject's common name where a certificate
+    # names no subjectAltName; the program's own transport does not (RFC 6125).
+    if not cert.get("subjectAltName"):
+        raise urllib3.connection.CertificateError(
+            "hostname %r doesn't match: the certificate names no subjectAltName" % hostname)
+    _match(cert, hostname)
+
+
+# The library checks the names itself: it gives an address no server name to
+# check, which the context would insist on.
+urllib3.connection.match_hostname = _match_subject_alt_names
+# It would say it falls back, which it no longer does.
+warnings.filterwarnings("ignore", category=urllib3.exceptions.SubjectAltNameWarning)
+
+
+class _VerifiedAdapter(requests.adapters.HTTPAdapter):
+    """Transport that checks every endpoint with one context, loaded once."""
+
+    def __init__(self, context):
+        context.check_hostname = False
+        self._context = context
+        super().__init__()
+
+    def init_poolmanager(self, *args, **kwargs):
+        kwargs["ssl_context"] = self._context
+        return super().init_poolmanager(*args, **kwargs)
+
+    def proxy_manager_for(self, proxy, **proxy_kwargs):
+        proxy_kwargs["ssl_context"] = self._context
+        return super().proxy_manager_for(proxy, **proxy_kwargs)
+
+    def cert_verify(self, conn, url, verify, cert):
+        super().cert_verify(conn, url, verify, cert)
+        # The context holds the store already.
+        conn.ca_certs = conn.ca_cert_dir = None
 
 
 class _UnverifiedAdapter(requests.adapters.HTTPAdapter):

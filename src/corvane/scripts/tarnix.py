@@ -2,6 +2,7 @@
 
 import argparse
 import functools
+import gettext
 import hashlib
 import itertools
 import json
@@ -16,8 +17,9 @@ from cluster import Clusters
 from exception import CorvaneException
 import file_rules
 import http_trace
-from http_trace import escape_controls
+from http_trace import MAX_SHOWN_ARGUMENT, escape_controls, shown_argument
 import service
+from http_transport import UnreadableTrustStore
 from session_rules import (DEFAULT_DEADLINE, DEFAULT_TIMEOUT, AnswerTooLarge, answer_text,
                            deadline, header_safe, new_session, parse_json, transport_cause)
 import trust_store
@@ -34,12 +36,20 @@ DEFAULT_ENDPOINT_PORT = "443"
 
 CONFIG_INVALID = "config file is not a valid json file"
 RESOURCE_INFO_FAILED = "Cannot get resource infomation from resource server"
+CANNOT_CHECK = "Cannot check the certificate of the resource controller at %s: %s"
 NO_TRUST_STORE = ("Cannot check the certificate of the resource controller at %s: no trust store"
                   " was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE) to a file of trusted"
                   " CA certificates.")
 UNUSABLE_TRUST_STORE = "Cannot check the certificate of the resource controller at %s: %s."
 # The settings file is a few lines; anything near this is no settings file.
 SETTINGS_LIMIT = 1 << 20
+# The parser speaks its own English. Left to itself it would look its
+# catalogues up in the machine's locale folders for every text it says, and a
+# file planted there would change what it says.
+_ENGLISH = gettext.NullTranslations()
+argparse._ = _ENGLISH.gettext
+argparse.ngettext = _ENGLISH.ngettext
+
 # Pages of the resource controller's answer read at most; a controller that
 # names more is taken as broken rather than followed without end.
 MAX_RESOURCE_PAGES = 1000
@@ -68,8 +78,15 @@ _UNPRINTABLE_IN_JSON = re.compile("[\ud800-\udfff\x7f-\x9f]")
 # parser knows a few more, which no message suggests.
 OFFERED_COMMANDS = tuple(command.name for command in service.COMMANDS if command.usage)
 
-# Either of these among a command's arguments asks for its help.
+# Either of these among a command's arguments asks for its help, and so does
+# "--h", "--he" or "--hel", which the parser takes for "--help".
 HELP_OPTIONS = ("-h", "--help")
+# What the parser is given in place of a password: a password is a value
+# wherever it stands, never an option, and no parser message can quote it.
+PASSWORD_STAND_IN = "password"
+# What the parser is given in place of the resource name that the cluster's id
+# replaces, so that the command line is checked before any request.
+CLUSTER_STAND_IN = "cluster"
 
 # A mistyped command this many edits or fewer from an offered one is named.
 MAX_SUGGESTION_EDITS = 2
@@ -87,7 +104,8 @@ def usage_text(command):
     if entry is None or entry.usage is None:
         # Commands without a usage text of their own still show how they are called.
         lines += [" " * 8 + "USAGE:",
-                  " " * 12 + "nb corvane %s <resource_name> [arguments...]" % command,
+                  " " * 12 + "nb corvane %s <resource_name> [arguments...]"
+                  % shown_argument(command),
                   " " * 8]
         return "\n".join(lines)
     summary, usage, own_lines, last_blanks = entry.usage
@@ -106,9 +124,15 @@ def pretty_json(value):
     return _UNPRINTABLE_IN_JSON.sub(lambda m: "\\u%04x" % ord(m.group()), text)
 
 
+def is_help_option(arg):
+    """Whether the parser takes `arg` for its help option."""
+    return arg == HELP_OPTIONS[0] or (len(arg) > 2 and HELP_OPTIONS[1].startswith(arg))
+
+
 def help_requested(args):
-    """Whether the arguments of the command `args[0]` ask for its help."""
-    return any(arg in HELP_OPTIONS for arg in args[1:])
+    """Whether the arguments of the command `args[0]` ask for its help; its password never does."""
+    password = _password_index(args[0]) if args else None
+    return any(is_help_option(arg) for index, arg in enumerate(args[1:], 1) if index != password)
 
 
 def edit_distance(a, b):
@@ -137,10 +161,14 @@ def closest_offered(command):
 
 def echoed(texts):
     """`texts` as a parser message repeats them: the first few, and how many in all."""
-    shown = " ".join(texts[:MAX_ECHOED_ARGUMENTS])
+    shown = " ".join(shown_argument(text) for text in texts[:MAX_ECHOED_ARGUMENTS])
     if len(texts) <= MAX_ECHOED_ARGUMENTS and len(shown) <= MAX_ECHOED_CHARACTERS:
         return shown
     return "%s ... (%d arguments in all)" % (shown[:MAX_ECHOED_CHARACTERS], len(texts))
+
+
+# A run of characters longer than a message repeats of an argument.
+_LONG_RUN = re.compile(r"[^\s'\"]{%d,}" % (MAX_SHOWN_ARGUMENT + 1))
 
 
 class _VersionAction(argparse.Action):
@@ -155,28 +183,36 @@ class _VersionAction(argparse.Action):
 
 
 class _Parser(argparse.ArgumentParser):
-    """The command parser; its messages never quote the texts in `hidden`."""
+    """The command parser; its messages repeat the texts in `words`, the
+    arguments it is given, cut short and with their controls escaped."""
 
-    def __init__(self, *args, hidden=(), afterword=None, **kwargs):
+    def __init__(self, *args, words=(), afterword=None, **kwargs):
         super().__init__(*args, **kwargs)
-        self.hidden = hidden
+        self.words = words
         # A line printed after the parser's own two lines of an error.
         self.afterword = afterword
 
     def parse_args(self, args=None, namespace=None):
         parsed, surplus = self.parse_known_args(args, namespace)
         if surplus:
-            # Masked before they are cut short, which would leave part of a password.
-            surplus = [PASSWORD_MASK if text in self.hidden else text for text in surplus]
             self.error("unrecognized arguments: %s" % echoed(surplus))
         return parsed
 
+    def _check_value(self, action, value):
+        # Only the commands the host offers are named: the others are not for users.
+        if action.choices is not None and value not in action.choices:
+            offered = ", ".join("'%s'" % name for name in sorted(OFFERED_COMMANDS))
+            raise argparse.ArgumentError(action, "invalid choice: '%s' (choose from %s)"
+                                         % (shown_argument(value), offered))
+        super()._check_value(action, value)
+
     def error(self, message):
-        for text in self.hidden:
-            # Only where it stands as a whole argument, so that a short one
-            # leaves the words of the message alone.
-            message = re.sub(r"(?<![^\s'])%s(?![^\s',])" % re.escape(text), PASSWORD_MASK,
-                             message)
+        # The parser quotes an argument whole, as it is or as its repr().
+        for word in {word for word in self.words if len(word) > MAX_SHOWN_ARGUMENT}:
+            for form in (word, repr(word)[1:-1]):
+                message = message.replace(form, shown_argument(form))
+        # Or a part of one, a value attached to an option.
+        message = _LONG_RUN.sub(lambda m: shown_argument(m.group()), escape_controls(message))
         try:
             super().error(message)
         finally:
@@ -283,6 +319,8 @@ class ClientShell:
         bare_token = self.iam_token.split(" ", 1)[-1]
         for secret in (self.iam_token, bare_token) + _password_of(self.nb_args):
             http_trace.add_secret(secret)
+        if is_help_option(self.nb_args[0]):
+            self.answer_overview()
         if help_requested(self.nb_args):
             self.answer_help()
         http_trace.start(self.trace, (), self._err())
@@ -290,8 +328,7 @@ class ClientShell:
         for index, para in enumerate(argv):
             text = self.decode(para)
             if text is None:
-                if index == _password_index(argv[0]):
-                    para = PASSWORD_MASK
+                para = PASSWORD_MASK if index == _password_index(argv[0]) else shown_argument(para)
                 raise CorvaneException("Cannot decode the parameter: %s" % para)
             # An argument that is only valid GB18030 goes on as the text it stands for.
             argv[index] = text
@@ -301,19 +338,19 @@ class ClientShell:
             http_trace.add_secret(secret)
         self.check_too_few_argument(2)
         check_path_arguments(argv)
+        # Checked before the settings are read and anything is sent, unless a
+        # command that names a cluster lacks words: the lookup comes first then.
+        command = service.rewriting(self.nb_args[0])
+        args = None
+        if command is None or len(self.nb_args) >= command.required_words():
+            args = self.parse(argv, command)
         self.read_plugin_settings()
         host, port, cluster_id = self.get_cluster_info_from_service()
 
-        command = service.rewriting(self.nb_args[0])
         if command is not None:
             self.check_too_few_argument(command.required_words())
             if command.rewrite == service.REPLACE:
-                argv[1] = cluster_id
-            else:
-                del argv[1]
-
-        self.parser = self.get_parser(argv)
-        args = self.parser.parse_args(argv)
+                args.cluster_id = cluster_id
         received_password = None
         password_index = _password_index(self.nb_args[0])
         if password_index is not None and password_index < len(self.received_args):
@@ -334,6 +371,37 @@ class ClientShell:
         response, parsed, message = args.command.run(Clusters(client, region), args,
                                                      received_password)
         self._print_outcome(response, parsed, message)
+
+    def parse(self, argv, command):
+        """The parsed arguments of `argv`, the words of a command that `command` rewrites."""
+        argv = list(argv)
+        password_index = _password_index(argv[0])
+        password = None
+        if password_index is not None and password_index < len(argv):
+            password, argv[password_index] = argv[password_index], PASSWORD_STAND_IN
+        if command is not None:
+            if command.rewrite == service.REPLACE:
+                argv[1] = CLUSTER_STAND_IN
+            else:
+                del argv[1]
+        self.parser = self.get_parser(argv)
+        args = self.parser.parse_args(argv)
+        if password is not None:
+            setattr(args, self.password_dest(argv[0]), password)
+        return args
+
+    @staticmethod
+    def password_dest(command):
+        """The parser's name for the password of `command`."""
+        return next(argument.dest for argument in service.BY_NAME[command].arguments
+                    if argument.kind == service.PASSWORD)
+
+    def answer_overview(self):
+        """Prints which commands there are and ends the run."""
+        self.parser = self.get_parser([])
+        self._out().write(self.parser.format_help())
+        self._out().flush()
+        sys.exit(0)
 
     def answer_help(self):
         """Prints the help of the command and ends the run, before anything is read or sent.
@@ -441,7 +509,10 @@ class ClientShell:
         url = "https://%s/v1/resource_instances?resource_group_id=%s" % (
             endpoint, quote(self.resource_group_id, safe=""))
         self.controller_trust = self._find_controller_trust(endpoint)
-        session = new_session()
+        try:
+            session = new_session(self.controller_trust)
+        except UnreadableTrustStore as e:
+            raise CorvaneException(CANNOT_CHECK % (endpoint, escape_controls(str(e)))) from None
         # Digests of the URLs requested, to tell a page named twice: the URLs
         # themselves may take 8 KiB each.
         requested = set()
@@ -529,27 +600,29 @@ class ClientShell:
                     endpoint = regions.get(region) if isinstance(region, str) else None
         if not cluster_id or not isinstance(cluster_id, str):
             raise CorvaneException(
-                "Can not finish the operation on %s, no such service was found.\n" % name)
+                "Can not finish the operation on %s, no such service was found.\n"
+                % shown_argument(name))
         if not endpoint or not isinstance(endpoint, str):
             shown_region = "" if region is None else escape_controls(str(region))
-            raise CorvaneException("Service %s has invalid region %s" % (name, shown_region))
+            raise CorvaneException("Service %s has invalid region %s"
+                                   % (shown_argument(name), shown_region))
         host, port = split_endpoint(endpoint)
         return host, port, cluster_id
 
     def get_parser(self, argv):
-        # A password that looks like an option would otherwise be quoted as unrecognised.
-        hidden = _password_of(argv)
         parser = _Parser(
             prog="tarnix", description="Kestrix Cloud Sealguard Corvane API Client %s" % APP_VERSION,
-            add_help=False, hidden=hidden)
+            add_help=False, words=argv)
         parser.add_argument("--version", action=_VersionAction, help=argparse.SUPPRESS)
         subparsers = parser.add_subparsers(
-            metavar="<subcommand>", parser_class=functools.partial(_Parser, hidden=hidden))
+            metavar="<subcommand>", parser_class=functools.partial(_Parser, words=argv))
         self.subcommands = {}
         # In the order of their names, which the parser lists when it refuses one.
         for command in sorted(service.COMMANDS, key=lambda command: command.name):
-            subparser = subparsers.add_parser(command.name, help=command.description,
-                                              description=command.description, add_help=False)
+            # Only the commands the host offers are listed in the overview.
+            listed = {"help": command.description} if command.name in OFFERED_COMMANDS else {}
+            subparser = subparsers.add_parser(command.name, description=command.description,
+                                              add_help=False, **listed)
             subparser.add_argument("-h", "--help", action="help", help=argparse.SUPPRESS)
             for argument in command.parsed_arguments():
                 subparser.add_argument(argument.dest, metavar=argument.metavar,

@@ -331,3 +331,10 @@ def test_nothing_received_is_held_back_while_the_server_pauses(download):
 
     assert download._save(pieces(), 20480, download._Bar(out), stream) == 20480
     assert out.getvalue() == bar(40) + bar(80) + "\r[" + "=" * 100 + ">] 100% "
+
+
+def test_a_log_name_is_repeated_short_and_escaped(run, standin):
+    result = run("log-get", "corvane-eu", "cluster-eu-1-0", "\x1b]0;PWNED\x07" + "x" * 300 + "/")
+    assert result.code == 2, result
+    assert result.err.startswith('Cannot save "\\x1b]0;PWNED\\a' + "x" * 90 + '...": '), result
+    assert [r["service"] for r in standin.requests()] == ["controller"]

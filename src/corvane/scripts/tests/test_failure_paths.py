@@ -197,4 +197,4 @@ def test_transport_cause_shows_no_terminal_controls():
     # A status line that is not HTTP, as the server sent it.
     error = requests.exceptions.ConnectionError(urllib3.exceptions.ProtocolError(
         "Connection aborted.", http.client.BadStatusLine("\x1b]0;owned\x07\x1b[2J\x9b1m")))
-    assert apiclient.transport_cause(error) == "\\x1b]0;owned\\a\\x1b[2J\\u009b1m"
+    assert apiclient.transport_cause(error) == "the answer does not begin with an HTTP status line"

@@ -87,6 +87,7 @@ def test_pages_read_are_remembered_by_a_digest(monkeypatch):
     monkeypatch.setattr(shell, "_resource_page", page)
     # Whatever stores this machine has: no page is sent.
     monkeypatch.setattr(shell, "_find_controller_trust", lambda endpoint: "/ca.pem")
+    monkeypatch.setattr(tarnix, "new_session", lambda verify: None)
     tracemalloc.start()
     try:
         read = sum(1 for _ in shell._resource_pages())

@@ -1,5 +1,6 @@
 """The command shell: argument checks, usage texts, settings, the resource lookup, the parser."""
 
+import gettext
 import os
 import sys
 
@@ -7,6 +8,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+import cluster  # noqa: E402
 import tarnix  # noqa: E402
 from conftest import closed_port  # noqa: E402
 
@@ -243,7 +245,7 @@ def test_version_goes_to_stderr(run):
 @pytest.mark.parametrize("args, holds", [
     (["cluster-show", "corvane-eu", "-h"],
      ["usage: tarnix cluster-show <cluster_id>\n", "\nShow a cluster\n", "ID of the cluster"]),
-    (["user-create", "corvane-eu", "a.b", "--help"],
+    (["user-create", "corvane-eu", "a.b", "pw", "--help"],
      ["usage: tarnix user-create <cluster_id> <auth.username> <password>", "[db_name ...]\n",
       "Name list of the access database, optional."]),
     # Taken for the resource name, or too few arguments, unless help comes first.
@@ -252,6 +254,11 @@ def test_version_goes_to_stderr(run):
     # Undecodable bytes among the arguments.
     (["user-show", "corvane-eu", "\udcff", "-h"], ["usage: tarnix user-show <cluster_id>"]),
     (["cluster-create", "-h"], ["usage: tarnix cluster-create <db_type>"]),
+    # What the parser takes for --help.
+    (["user-list", "corvane-eu", "--hel"], ["usage: tarnix user-list <cluster_id>"]),
+    (["user-list", "corvane-eu", "--h"], ["usage: tarnix user-list <cluster_id>"]),
+    # After the password, which is never taken for help itself.
+    (["user-create", "corvane-eu", "a.b", "-h", "--he"], ["usage: tarnix user-create"]),
 ])
 def test_command_help_before_settings_and_requests(run, standin, args, holds):
     # Settings that would fail the command, were they read.
@@ -262,20 +269,84 @@ def test_command_help_before_settings_and_requests(run, standin, args, holds):
     assert standin.requests() == []
 
 
+OFFERED_CHOICES = ", ".join("'%s'" % name for name in sorted(tarnix.OFFERED_COMMANDS))
+
+
 @pytest.mark.parametrize("args, error", [
     (["user-list", "corvane-eu", "surplus"], "unrecognized arguments: surplus"),
-    (["user-create", "corvane-eu", "a.b", "-Passw0rd"], "the following arguments are required"),
-    (["no-such-command", "corvane-eu"], "invalid choice: 'no-such-command'"),
-])
-def test_parser_errors(run, standin, args, error):
+    (["no-such-command", "corvane-eu"],
+     "invalid choice: 'no-such-command' (choose from %s)" % OFFERED_CHOICES),
+    (["usr-list", "corvane-eu"], "invalid choice: 'usr-list'"),
+    (["user-list", "corvane-eu", "-x"], "unrecognized arguments: -x"),
+    (["user-list", "corvane-eu", "-hfoo"], "argument -h/--help: ignored explicit argument 'foo'"),
+    # Cut short and with its controls escaped, wherever the parser repeats a word.
+    (["x" * 100000, "corvane-eu"], "invalid choice: '%s...' (choose" % ("x" * 100)),
+    (["\x1b]0;PWNED\x07\x1b[2J", "corvane-eu"], "invalid choice: '\\x1b]0;PWNED\\a\\x1b[2J'"),
+    (["user-list", "corvane-eu", "-h" + "y" * 100000],
+     "ignored explicit argument '%s...'" % ("y" * 100)),
+    (["user-list", "corvane-eu", "\x1b[2Jsurplus"], "unrecognized arguments: \\x1b[2Jsurplus"),
+], ids=["surplus", "unknown", "typo", "option", "attached value", "long command",
+        "controls in the command", "long value", "controls in a surplus word"])
+def test_parser_errors_before_any_request(run, standin, args, error):
     result = run(*args)
-    assert result.code == 2
+    assert (result.code, result.out) == (2, ""), result
     assert result.err.startswith("usage: tarnix")
     assert error in result.err
-    assert [r["service"] for r in standin.requests()] == ["controller"]
+    assert "\x1b" not in result.err and len(result.err) < 2000
+    assert standin.requests() == []
+
+
+@pytest.mark.parametrize("password", [
+    "-hX9kLm2Qz7Tw", "--h=X9kLm2Qz7Tw", "--he=X9kLm2Qz7Tw", "--help=X9kLm2Qz7Tw", "-Passw0rd",
+    "--Passw0rd", "-h", "--help", "--",
+])
+def test_a_password_is_a_value_wherever_it_stands(run, standin, password):
+    result = run("user-create", "corvane-eu", "admin.bob", password, "sales")
+    posted = [r for r in standin.requests() if r["method"] == "POST"]
+    if cluster.password_accepted(password, "bob"):
+        assert result.code == 0, result
+        assert '"password": "%s"' % password in posted[0]["body"]
+    else:
+        assert (result.code, posted) == (2, []), result
+        assert "Parameter Error" in result.err
+    if len(password) >= 8:
+        assert password not in result.out + result.err
+
+
+@pytest.mark.parametrize("args", [
+    ["user-create", "corvane-eu", "admin.bob", "-hX9kLm2Qz7Tw", "--bad"],
+    ["user-create", "corvane-eu", "admin.bob", "--he=X9kLm2Qz7Tw", "\udcff"],
+    ["cluster-create", "mongodb", "books", "admin", "-hX9kLm2Qz7Tw", "--bad"],
+], ids=["user", "user undecodable", "cluster"])
+def test_no_parser_message_quotes_the_password(run, standin, args):
+    result = run(*args)
+    assert result.code == 2, result
+    assert "X9kLm2Qz7Tw" not in result.out + result.err
+    assert standin.requests() == []
+
+
+@pytest.mark.parametrize("first", ["--help", "-h"])
+def test_help_as_the_first_word_lists_the_offered_commands(run, standin, first):
+    result = run(first, "corvane-eu", config={"request_timeout": "not seconds"})
+    assert (result.code, result.err) == (0, ""), result
+    assert result.out.startswith("usage: tarnix <subcommand> ...\n")
+    listed = [line.split()[0] for line in result.out.split("<subcommand>\n", 1)[1].splitlines()
+              if line.startswith("    ") and not line.startswith("     ")]
+    assert listed == sorted(tarnix.OFFERED_COMMANDS)
+    assert standin.requests() == []
 
 
 def test_comma_splits_an_argument(run, standin):
     result = run("user-show", "corvane-eu", "a,b")
     assert result.code == 2
     assert "unrecognized arguments: b" in result.err
+
+
+def test_the_parser_looks_up_no_message_catalogue(monkeypatch, capsys):
+    looked_up = []
+    monkeypatch.setattr(gettext, "find", lambda *args, **kwargs: looked_up.append(args))
+    shell = tarnix.ClientShell("/nonexistent", "Bearer t", "a", "g", "usr-list,corvane-eu")
+    with pytest.raises(SystemExit):
+        shell.app()
+    assert "invalid choice: 'usr-list'" in capsys.readouterr().err
+    assert looked_up == []
