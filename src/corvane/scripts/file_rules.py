@@ -97,10 +97,12 @@ def status(path, cap, directory_ok=False):
     return info
 
 
-def read(path, cap):
+def read(path, cap, links_checked=False):
     """The bytes of the regular file at `path`, at most `cap` of them; raises
-    Unusable (MISSING where there is nothing); links as check_links allows."""
-    check_links(path)
+    Unusable (MISSING where there is nothing). Links are followed as
+    check_links allows, unless the caller has judged them (`links_checked`)."""
+    if not links_checked:
+        check_links(path)
     fd, _ = _open(path, cap, False)
     try:
         pieces, size = [], 0
