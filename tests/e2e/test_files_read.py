@@ -124,8 +124,8 @@ def oversize_store(path, ca_file):
 STORES = [
     ("world-writable of another user", needs_root(foreign(0o666)),
      "which others can write"),
-    ("another user's", needs_root(foreign(0o644)), "which belongs to another user"),
-    ("own, writable by its group", own(0o664), "which others can write"),
+    ("another user's, writable by its group", needs_root(foreign(0o664)),
+     "which others can write"),
     ("own, world-writable", own(0o646), "which others can write"),
     ("a FIFO", special_store(fifo), "which is not a regular file or directory"),
     ("a link to /dev/zero", special_store(dev_zero_link),

@@ -82,10 +82,12 @@ def find(environ=None, candidates=None):
 
 
 def check(path, variable):
-    """Raises UnusableStore unless `path` is a store only its owner can
-    change: a regular file of at most LIMIT bytes or a directory, of this
-    user or root, that neither its group nor others may write. Whoever can
-    write a trust store can vouch for any server."""
+    """Raises UnusableStore unless `path` is a store that no account but its
+    owner can change: a regular file of at most LIMIT bytes or a directory
+    that others may not write, and that its group may write only when the
+    group is the owner's own (this user's group, or root's). Whoever can
+    write a trust store can vouch for any server; a store the user named
+    that belongs to another account is the user's choice and is used."""
     try:
         info = file_rules.status(path, LIMIT, directory_ok=True)
     except file_rules.Unusable as e:
@@ -95,10 +97,15 @@ def check(path, variable):
             file_rules.TOO_LARGE: "which is " + e.reason,
         }.get(e.kind, "which cannot be read: " + e.reason)
         raise UnusableStore(variable, path, reason) from None
-    if info.st_mode & (stat.S_IWGRP | stat.S_IWOTH):
+    if info.st_mode & stat.S_IWOTH or (info.st_mode & stat.S_IWGRP
+                                       and not _owners_own_group(info)):
         raise UnusableStore(variable, path, "which others can write")
-    if info.st_uid not in (os.geteuid(), 0):
-        raise UnusableStore(variable, path, "which belongs to another user")
+
+
+def _owners_own_group(info):
+    # Systems that give each user a group of their own create files their
+    # group may write (umask 002); only the owner is in that group.
+    return (info.st_uid, info.st_gid) in ((os.geteuid(), os.getegid()), (0, 0))
 
 
 def _holds_certificates(path):

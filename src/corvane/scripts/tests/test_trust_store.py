@@ -168,7 +168,7 @@ def test_variable_naming_nothing_is_refused(machine, env, variable):
     assert (raised.value.variable, raised.value.path) == (variable, machine.path("/missing.pem"))
 
 
-def store_of(mode, owner=None, kind="bundle"):
+def store_of(mode, owner=None, kind="bundle", group=None):
     def make(path):
         if kind == "bundle":
             with open(path, "w") as f:
@@ -180,6 +180,10 @@ def store_of(mode, owner=None, kind="bundle"):
             if os.geteuid() != 0:
                 pytest.skip("files of other accounts can only be made by root")
             os.chown(path, owner, owner)
+        if group is not None:
+            if os.geteuid() != 0:
+                pytest.skip("files of other groups can only be made by root")
+            os.chown(path, -1, group)
     return make
 
 
@@ -194,17 +198,20 @@ def oversize(path):
     (store_of(0o644), None),
     (store_of(0o755, kind="dir"), None),
     (store_of(0o644, owner=0), None),
-    (store_of(0o664), "which others can write"),
+    (store_of(0o664), None),
+    (store_of(0o664, group=40001), "which others can write"),
     (store_of(0o646), "which others can write"),
     (store_of(0o1777, kind="dir"), "which others can write"),
-    (store_of(0o775, kind="dir"), "which others can write"),
-    (store_of(0o644, owner=40001), "which belongs to another user"),
-    (store_of(0o755, owner=40001, kind="dir"), "which belongs to another user"),
+    (store_of(0o775, kind="dir", group=40001), "which others can write"),
+    (store_of(0o644, owner=40001), None),
+    (store_of(0o664, owner=40001), "which others can write"),
+    (store_of(0o755, owner=40001, kind="dir"), None),
     (lambda path: os.mkfifo(path), "which is not a regular file or directory"),
     (lambda path: os.symlink("/dev/zero", path), "which is not a regular file or directory"),
     (oversize, "which is larger than 16 MiB"),
-], ids=["own bundle", "own directory", "root's bundle", "group-writable", "world-writable",
-        "sticky world-writable directory", "group-writable directory", "another user's",
+], ids=["own bundle", "own directory", "root's bundle", "writable by the own group",
+        "writable by another group", "world-writable", "sticky world-writable directory",
+        "directory writable by another group", "another user's", "writable by another user's group",
         "another user's directory", "FIFO", "link to /dev/zero", "over 16 MiB"])
 def test_a_store_others_can_change_is_refused(tmp_path, make, reason):
     path = str(tmp_path / "store")
