@@ -13,6 +13,8 @@ enum class ErrorKind {
   kPermissionDenied,  ///< the operating system refused access
   kNotExist,          ///< a file or directory is missing
   kNoSpace,           ///< the file system or the user's quota is full
+  kRefusedLink,       ///< a symbolic link another user may have planted was not followed
+  kTooLarge,          ///< a file is larger than its reader takes
 };
 
 /// An error value: operations return one beside their result. A

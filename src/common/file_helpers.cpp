@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,35 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-common::Result<std::string> ReadRegularFile(const std::string& path) {
+Error CheckLinks(const char* op, const std::string& path) {
+  const uid_t me = ::geteuid();
+  std::string walked = path.starts_with('/') ? "" : ".";
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    const std::string part = path.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    walked += '/';
+    walked += part;
+    struct stat link;
+    if (::lstat(walked.c_str(), &link) != 0) return {};
+    if (!S_ISLNK(link.st_mode) || link.st_uid == me) continue;
+    // A link that names nothing is refused too: what it would make there is
+    // not the link owner's.
+    struct stat named;
+    if (::stat(walked.c_str(), &named) == 0 && named.st_uid == link.st_uid) continue;
+    std::string message = std::string(op) + " " + path + ": ";
+    if (walked != path) message += walked + " is ";
+    message += "a symbolic link of another user to a file that is not theirs; not followed";
+    return Error(std::move(message), ErrorKind::kRefusedLink);
+  }
+  return {};
+}
+
+common::Result<std::string> ReadRegularFile(const std::string& path, std::size_t cap) {
+  if (auto err = CheckLinks("read", path)) return {{}, err};
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {{}, SystemError("open", path, errno)};
@@ -26,10 +56,16 @@ common::Result<std::string> ReadRegularFile(const std::string& path) {
     ::close(fd);
     return {{}, NotRegularFileError("read", path)};
   }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    return {{}, TooLargeError("read", path, cap)};
+  }
   std::string bytes;
   char buf[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    // A file still growing is read up to one byte past the cap, no further.
+    const std::size_t want = std::min(sizeof buf, cap + 1 - bytes.size());
+    const ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int saved = errno;
@@ -38,12 +74,17 @@ common::Result<std::string> ReadRegularFile(const std::string& path) {
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > cap) {
+      ::close(fd);
+      return {{}, TooLargeError("read", path, cap)};
+    }
   }
   ::close(fd);
   return {std::move(bytes), {}};
 }
 
 Error MakeDirs(const std::string& dir, unsigned mode) {
+  if (auto err = CheckLinks("mkdir", dir)) return err;
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? Error() : SystemError("mkdir", dir, ENOTDIR);

@@ -93,11 +93,89 @@ TEST(FileHelpers, ReadRegularFileRefusesWhatIsNoFileWithoutWaiting) {
       {dir + "/none", "", "open " + dir + "/none: no such file or directory"},
   };
   for (const auto& c : cases) {
-    const Result<std::string> read = ReadRegularFile(c.path);
+    const Result<std::string> read = ReadRegularFile(c.path, 5);
     EXPECT_EQ(read.Value, c.bytes) << c.path;
     EXPECT_EQ(read.Err.Message(), c.err) << c.path;
   }
-  EXPECT_EQ(ReadRegularFile(dir + "/none").Err.Kind(), ErrorKind::kNotExist);
+  EXPECT_EQ(ReadRegularFile(dir + "/none", 5).Err.Kind(), ErrorKind::kNotExist);
+}
+
+TEST(FileHelpers, ReadRegularFileRefusesAFileOverItsCapUnread) {
+  testing::TempDir temp;
+  const std::string path = temp.Path() + "/f";
+  testing::WriteFile(path, std::string(3 << 20, 'x'));
+  const struct {
+    std::size_t cap;
+    std::string err;
+  } cases[] = {
+      {3 << 20, ""},
+      {(3 << 20) - 1, "read " + path + ": larger than 3145727 bytes"},
+      {2 << 20, "read " + path + ": larger than 2 MiB"},
+  };
+  for (const auto& c : cases) {
+    const Result<std::string> read = ReadRegularFile(path, c.cap);
+    EXPECT_EQ(read.Err.Message(), c.err) << c.cap;
+    EXPECT_EQ(read.Value.size(), c.err.empty() ? c.cap : 0) << c.cap;
+    if (!c.err.empty()) {
+      EXPECT_EQ(read.Err.Kind(), ErrorKind::kTooLarge) << c.cap;
+    }
+  }
+}
+
+// The kernel's protected-symlinks rule: a link is followed when it is this
+// user's, or its owner owns what it names.
+TEST(FileHelpers, CheckLinksFollowsOnlyLinksItsOwnerMayMeanFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users can only be made by root";
+  constexpr uid_t kOther = 40001, kThird = 40002;
+  testing::TempDir temp;
+  const std::string dir = temp.Path();
+  auto file_of = [&](const std::string& name, uid_t owner) {
+    testing::WriteFile(dir + "/" + name, "x");
+    ASSERT_EQ(::chown((dir + "/" + name).c_str(), owner, owner), 0);
+  };
+  auto link_of = [&](const std::string& name, const std::string& to, uid_t owner) {
+    ASSERT_EQ(::symlink(to.c_str(), (dir + "/" + name).c_str()), 0);
+    ASSERT_EQ(::lchown((dir + "/" + name).c_str(), owner, owner), 0);
+  };
+  file_of("mine", 0);
+  file_of("others", kOther);
+  file_of("thirds", kThird);
+  ASSERT_EQ(::mkdir((dir + "/thirds-folder").c_str(), 0700), 0);
+  ASSERT_EQ(::chown((dir + "/thirds-folder").c_str(), kThird, kThird), 0);
+  link_of("my-link", "thirds", 0);
+  link_of("others-own", "others", kOther);
+  link_of("others-to-thirds", "thirds", kOther);
+  link_of("others-to-mine", "mine", kOther);
+  link_of("others-dangling", "none", kOther);
+  link_of("others-folder", "thirds-folder", kOther);
+  const std::string refused =
+      " a symbolic link of another user to a file that is not theirs;"
+      " not followed";
+  const struct {
+    std::string name, err;
+  } cases[] = {
+      {"mine", ""},
+      {"my-link", ""},
+      {"others-own", ""},
+      {"none/below", ""},
+      {"others-to-thirds", "read " + dir + "/others-to-thirds:" + refused},
+      {"others-to-mine", "read " + dir + "/others-to-mine:" + refused},
+      {"others-dangling", "read " + dir + "/others-dangling:" + refused},
+      {"others-folder/config.json",
+       "read " + dir + "/others-folder/config.json: " + dir + "/others-folder is" + refused},
+  };
+  for (const auto& c : cases) {
+    const Error err = CheckLinks("read", dir + "/" + c.name);
+    EXPECT_EQ(err.Message(), c.err) << c.name;
+    if (err) {
+      EXPECT_EQ(err.Kind(), ErrorKind::kRefusedLink) << c.name;
+    }
+  }
+  // Every reader and writer of the configuration applies the rule.
+  EXPECT_EQ(ReadRegularFile(dir + "/others-to-thirds", 10).Err.Kind(), ErrorKind::kRefusedLink);
+  EXPECT_EQ(MakeDirs(dir + "/others-folder/sub", 0700).Kind(), ErrorKind::kRefusedLink);
+  struct stat st;
+  EXPECT_NE(::stat((dir + "/thirds-folder/sub").c_str(), &st), 0);
 }
 
 }  // namespace

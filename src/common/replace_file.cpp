@@ -73,6 +73,7 @@ common::Error WriteInPlace(const std::string& path, const std::string& bytes) {
 void SetBeforeRenameForTesting(void (*hold)()) { g_before_rename = hold; }
 
 common::Error ReplaceFile(const std::string& path, const std::string& bytes, unsigned new_mode) {
+  if (auto err = CheckLinks("write", path)) return err;
   // A link is kept: the file it names is replaced.
   std::string target = path;
   struct stat st;

@@ -10,7 +10,8 @@
 
 namespace common {
 
-/// Replaces the file at `path` (the file a link names) with `bytes`. The
+/// Replaces the file at `path` (the file a link names, where CheckLinks
+/// allows following it) with `bytes`. The
 /// bytes go to a temporary file with a random name, created exclusively
 /// beside the target and renamed over it, so the file holds the old or the
 /// new content, never a part. An existing file keeps its mode, owner and

@@ -21,4 +21,12 @@ common::Error NotRegularFileError(const char* op, const std::string& path) {
   return common::Error(std::string(op) + " " + path + ": not a regular file");
 }
 
+common::Error TooLargeError(const char* op, const std::string& path, std::size_t cap) {
+  constexpr std::size_t kMiB = 1 << 20;
+  const std::string limit = cap % kMiB == 0 && cap > 0 ? std::to_string(cap / kMiB) + " MiB"
+                                                       : std::to_string(cap) + " bytes";
+  return common::Error(std::string(op) + " " + path + ": larger than " + limit,
+                       common::ErrorKind::kTooLarge);
+}
+
 }  // namespace common

@@ -35,9 +35,10 @@ std::string UtcStamp() {
   return buf;
 }
 
-// A damaged file larger than this is not copied: a copy would double what a
-// runaway writer already took from the disk.
-constexpr std::size_t kLargestCopy = 64 << 20;
+// A file larger than this is no configuration the host wrote: it is neither
+// read nor copied (a copy would double what a runaway writer already took
+// from the disk), and left as it is.
+constexpr std::size_t kLargestFile = 64 << 20;
 // How many kept copies of one file stay; older ones are removed.
 constexpr std::size_t kCopiesKept = 5;
 
@@ -135,15 +136,19 @@ bool DiskPersistor::Exists() { return common::FileExists(file_path_); }
 
 common::Error DiskPersistor::Load(DataInterface& data) {
   if (auto err = common::MakeDirs(common::Dir(file_path_), 0700)) {
-    if (err.Kind() == common::ErrorKind::kPermissionDenied) return err;
+    if (err.Kind() == common::ErrorKind::kPermissionDenied ||
+        err.Kind() == common::ErrorKind::kRefusedLink) {
+      return err;
+    }
     return Save(data);
   }
-  auto bytes = common::ReadRegularFile(file_path_);
+  // Capped before it is read: a damaged file may be huge.
+  auto bytes = common::ReadRegularFile(file_path_, kLargestFile);
   // The host writes its files in place: an empty file may be one it has
   // just cut and not yet written.
   if (!bytes.Err && bytes.Value.empty()) {
     pause_();
-    bytes = common::ReadRegularFile(file_path_);
+    bytes = common::ReadRegularFile(file_path_, kLargestFile);
   }
   if (bytes.Err) {
     // Only a missing file is made anew; one that cannot be read (no
@@ -156,11 +161,6 @@ common::Error DiskPersistor::Load(DataInterface& data) {
   // that cannot be kept is not replaced. The decoder's reason stays unsaid:
   // it may quote the file, and the file holds the user's tokens.
   if (!bytes.Value.empty()) {
-    if (bytes.Value.size() > kLargestCopy) {
-      return common::Error(file_path_ +
-                           " could not be decoded and is larger than 64 MiB, too large to be "
-                           "kept; it was left as it is");
-    }
     auto copy = KeepCopy(file_path_, bytes.Value);
     if (copy.Err) return copy.Err;
     RemoveOldCopies(file_path_, copy.Value);

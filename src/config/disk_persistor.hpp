@@ -23,9 +23,9 @@ class DiskPersistor : public Persistor {
   /// file that is not empty is replaced, its bytes are kept beside it as
   /// "<name>.damaged-<UTC time>" (0600) and one line on standard error says
   /// so, and only the newest five such copies stay; when no copy can be
-  /// made, or the file is larger than 64 MiB, the error is returned and
-  /// nothing is replaced. A file that cannot be read (no access, not a
-  /// regular file) gives the error and is left alone.
+  /// made the error is returned and nothing is replaced. A file that
+  /// cannot be read (no access, not a regular file, larger than 64 MiB, a
+  /// link common::CheckLinks refuses) gives the error and is left alone.
   common::Error Load(DataInterface& data) override;
   /// Replaces the file with `data`'s bytes (common::ReplaceFile): the
   /// old or the new content, never a part; mode, owner and group kept; only

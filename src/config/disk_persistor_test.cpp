@@ -211,23 +211,20 @@ TEST_F(DiskPersistorTest, OnlyTheNewestFiveCopiesAreKept) {
   for (const auto& name : others) EXPECT_EQ(ReadFile(root_ + "/" + name), "mine");
 }
 
-// A damaged file too large to copy is neither copied nor replaced: the error
-// stops the program as an unreadable file does.
-TEST_F(DiskPersistorTest, ADamagedFileLargerThan64MiBIsLeftAlone) {
+// A file over 64 MiB is no configuration the host wrote: refused before it is
+// read, even when it would decode, and neither copied nor replaced.
+TEST_F(DiskPersistorTest, AFileLargerThan64MiBIsLeftAloneUnread) {
   const std::string path = root_ + "/config.json";
-  constexpr off_t kSize = (64 << 20) + 1;
-  WriteFile(path, "");
-  ASSERT_EQ(truncate(path.c_str(), kSize), 0);  // NUL bytes: not JSON
+  constexpr std::size_t kSize = (64 << 20) + 1;
+  WriteFile(path, "{}" + std::string(kSize - 2, ' '));
   Record r;
   common::testing::CapturedOutput err(STDERR_FILENO);
-  EXPECT_EQ(DiskPersistor(path).Load(r).Message(),
-            path +
-                " could not be decoded and is larger than 64 MiB, too large to be kept; it "
-                "was left as it is");
+  const common::Error loaded = DiskPersistor(path).Load(r);
+  EXPECT_EQ(loaded.Message(), "read " + path + ": larger than 64 MiB");
   EXPECT_EQ(err.Text(), "");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), kSize);
   EXPECT_TRUE(Damaged().empty());
 }
 

@@ -38,15 +38,21 @@ def test_damaged_core_file_is_kept_before_it_is_repaired(host):
     assert rest == "Can not authenticate user, please re-login using 'nb login'\n"
 
 
-def test_a_damaged_core_file_too_large_to_keep_stops_the_command(host):
+# Refused unread, not read whole first: even a file that would decode is no
+# configuration the host wrote.
+@pytest.mark.parametrize("valid_json", [False, True], ids=["NUL bytes", "padded JSON"])
+def test_a_core_file_over_64_mib_stops_the_command_unread(host, valid_json):
+    size = 64 * 1024 * 1024 + 1
+    text = json.dumps(host.read_core()).encode() if valid_json else b""
     with open(host.core_file, "wb") as f:
-        f.truncate(64 * 1024 * 1024 + 1)  # NUL bytes, no JSON
+        f.write(text)
+        f.write((b" " if valid_json else b"\0") * (size - len(text)))
+    before = os.stat(host.core_file)
     result = host.run("user-list", "corvane-eu")
     assert (result.status, result.out) == (2, ""), result
-    assert result.err == (
-        "configuration error: %s could not be decoded and is larger than 64 MiB, too large "
-        "to be kept; it was left as it is\n" % host.core_file)
-    assert os.path.getsize(host.core_file) == 64 * 1024 * 1024 + 1
+    assert result.err == "configuration error: read %s: larger than 64 MiB\n" % host.core_file
+    after = os.stat(host.core_file)
+    assert (after.st_size, after.st_mtime_ns) == (before.st_size, before.st_mtime_ns)
     assert damaged_copies(host) == []
 
 

@@ -67,13 +67,16 @@ int OpenFileWrite(const char* directory, const char* file_name, const char* cont
                   int32_t length) {
   const std::string path = std::string(directory) + "/" + file_name;
   const std::string bytes(content, length > 0 ? static_cast<size_t>(length) : 0);
-  const auto existing = common::ReadRegularFile(path);
+  // A larger file differs anyway: it is not read.
+  const auto existing = common::ReadRegularFile(path, bytes.size());
   if (!existing.Err && existing.Value == bytes) return 0;
   // Public data, readable by all as the bundle always was.
   if (const auto err = common::ReplaceFile(path, bytes, 0644)) {
     // No file could be made there (a missing or closed directory), or the
     // one there could not be replaced.
-    if (err.Kind() != common::ErrorKind::kGeneric) {
+    if (err.Kind() == common::ErrorKind::kRefusedLink) {
+      WriteBridgeMessage(err.Message() + "\n");
+    } else if (err.Kind() != common::ErrorKind::kGeneric) {
       WriteBridgeMessage("Can not open file for writing: " + path + "\n");
     } else {
       WriteBridgeMessage(std::string("Fail to write file ") + file_name + " back.\n");
@@ -98,11 +101,12 @@ bool TypeNameIs(PyObject* type, const char* name) {
 
 }  // namespace
 
-const PyFile py_files_in_memory[10] = {
+const PyFile py_files_in_memory[11] = {
     // First: it keeps modules no command uses from loading with requests.
     Row(carried::lazy_modules_py(), compiled::lazy_modules_py(), "lazy_modules"),
     Row(carried::exception_py(), compiled::exception_py(), "exception"),
     Row(carried::http_trace_py(), compiled::http_trace_py(), "http_trace"),
+    Row(carried::file_rules_py(), compiled::file_rules_py(), "file_rules"),
     Row(carried::trust_store_py(), compiled::trust_store_py(), "trust_store"),
     Row(carried::http_transport_py(), compiled::http_transport_py(), "http_transport"),
     Row(carried::session_rules_py(), compiled::session_rules_py(), "session_rules"),

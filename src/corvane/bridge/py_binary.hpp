@@ -12,7 +12,7 @@ typedef struct _object PyObject;
 namespace corvane {
 
 /// The script modules, in load order.
-extern const PyFile py_files_in_memory[10];
+extern const PyFile py_files_in_memory[11];
 /// The files written into the plug-in directory on every run (cert.pem).
 extern const PyFile py_files_write_back[1];
 /// The main script.

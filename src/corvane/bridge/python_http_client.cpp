@@ -21,8 +21,8 @@ namespace {
 using common::rest::HTTPRequest;
 using common::rest::HTTPResponse;
 
-// The script module that speaks HTTP, and the module it imports.
-constexpr const char* kTransportModules[] = {"trust_store", "http_transport"};
+// The script module that speaks HTTP, and the modules it imports, in order.
+constexpr const char* kTransportModules[] = {"file_rules", "trust_store", "http_transport"};
 constexpr char kReaderCapsule[] = "corvane.request_body";
 // The most bytes of a streamed request body handed over at a time.
 constexpr size_t kBodyPiece = 64 << 10;

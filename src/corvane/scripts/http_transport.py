@@ -12,12 +12,14 @@ or Transfer-Encoding) the exchange needs; no redirect is followed.
 import contextlib
 import http.client
 import os
+import re
 import signal
 import socket
 import ssl
 import time
 import urllib.parse
 
+import file_rules
 import trust_store
 
 # Seconds the connection may take to be made, whatever the deadline.
@@ -256,7 +258,14 @@ def verified_context(store):
         if os.path.isdir(store):
             context = ssl.create_default_context(capath=store)
         else:
-            context = ssl.create_default_context(cafile=store)
+            # Read here, capped and without waiting, rather than opened again
+            # by OpenSSL: the bytes checked are the bytes used. PEM is ASCII;
+            # other bytes can only be in the text between certificates.
+            data = file_rules.read(store, trust_store.LIMIT, links_checked=True)
+            context = ssl.create_default_context(
+                cadata=re.sub(rb"[^\x00-\x7f]", b"?", data).decode("ascii"))
+    except file_rules.Unusable as e:
+        raise UnreadableTrustStore(store, e.reason) from None
     except ssl.SSLError:
         raise UnreadableTrustStore(store, "it holds no certificate that can be read") from None
     except OSError as e:
@@ -270,9 +279,8 @@ def _tls_context():
     """A context that checks the server against the machine's trust store."""
     try:
         store = trust_store.find()
-    except trust_store.MissingStore as e:
-        raise TransportError("%s names %s, which does not exist; set it to a file of trusted CA"
-                             " certificates" % (e.variable, e.path)) from None
+    except trust_store.UnusableStore as e:
+        raise TransportError(e.words()) from None
     if store is None:
         raise TransportError("no trust store was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE)"
                              " to a file of trusted CA certificates")

@@ -15,6 +15,7 @@ import requests
 from apiclient import AUTH_FAILED, PASSWORD_MASK, APIClient
 from cluster import Clusters
 from exception import CorvaneException
+import file_rules
 import http_trace
 from http_trace import MAX_SHOWN_ARGUMENT, escape_controls, shown_argument
 import service
@@ -39,8 +40,9 @@ CANNOT_CHECK = "Cannot check the certificate of the resource controller at %s: %
 NO_TRUST_STORE = ("Cannot check the certificate of the resource controller at %s: no trust store"
                   " was found; set SSL_CERT_FILE (or REQUESTS_CA_BUNDLE) to a file of trusted"
                   " CA certificates.")
-MISSING_TRUST_STORE = ("Cannot check the certificate of the resource controller at %s: %s names"
-                       " %s, which does not exist; set it to a file of trusted CA certificates.")
+UNUSABLE_TRUST_STORE = "Cannot check the certificate of the resource controller at %s: %s."
+# The settings file is a few lines; anything near this is no settings file.
+SETTINGS_LIMIT = 1 << 20
 # The parser speaks its own English. Left to itself it would look its
 # catalogues up in the machine's locale folders for every text it says, and a
 # file planted there would change what it says.
@@ -458,9 +460,13 @@ class ClientShell:
     def read_plugin_settings(self):
         """Reads the plug-in's own settings file, config.json in its directory, with defaults."""
         try:
-            with open(self.config_file_name, "rb") as stream:
-                data = stream.read()
-        except OSError:
+            data = file_rules.read(self.config_file_name, SETTINGS_LIMIT)
+        except file_rules.Unusable as e:
+            # Only a missing file means the defaults, which send the command
+            # to the production controller.
+            if e.kind != file_rules.MISSING:
+                raise CorvaneException("Cannot read the settings file %s: %s"
+                                       % (self.config_file_name, e.reason)) from None
             data = None
         config = {}
         if data is not None:
@@ -530,9 +536,9 @@ class ClientShell:
         # Raised before the first page: without a store nothing may be sent.
         try:
             store = trust_store.find()
-        except trust_store.MissingStore as e:
-            raise CorvaneException(MISSING_TRUST_STORE % (
-                endpoint, e.variable, escape_controls(e.path))) from None
+        except trust_store.UnusableStore as e:
+            raise CorvaneException(UNUSABLE_TRUST_STORE % (
+                endpoint, e.words(escape_controls))) from None
         if store is None:
             raise CorvaneException(NO_TRUST_STORE % endpoint)
         return store

@@ -163,9 +163,77 @@ def test_what_holds_no_certificates_is_passed_over(machine, layout, found):
     ({"REQUESTS_CA_BUNDLE": "", "SSL_CERT_FILE": "/missing.pem"}, "SSL_CERT_FILE"),
 ])
 def test_variable_naming_nothing_is_refused(machine, env, variable):
-    with pytest.raises(trust_store.MissingStore) as raised:
+    with pytest.raises(trust_store.UnusableStore) as raised:
         machine.find({OWN: "bundle", DEBIAN: "bundle"}, env)
     assert (raised.value.variable, raised.value.path) == (variable, machine.path("/missing.pem"))
+
+
+def store_of(mode, owner=None, kind="bundle", group=None):
+    def make(path):
+        if kind == "bundle":
+            with open(path, "w") as f:
+                f.write("-----BEGIN CERTIFICATE-----\n")
+        else:
+            os.mkdir(path)
+        os.chmod(path, mode)
+        if owner is not None:
+            if os.geteuid() != 0:
+                pytest.skip("files of other accounts can only be made by root")
+            os.chown(path, owner, owner)
+        if group is not None:
+            if os.geteuid() != 0:
+                pytest.skip("files of other groups can only be made by root")
+            os.chown(path, -1, group)
+    return make
+
+
+def oversize(path):
+    with open(path, "wb") as f:
+        f.truncate(trust_store.LIMIT + 1)
+
+
+# Whoever can write a store can vouch for any server; a directory store is
+# judged as a bundle is.
+@pytest.mark.parametrize("make, reason", [
+    (store_of(0o644), None),
+    (store_of(0o755, kind="dir"), None),
+    (store_of(0o644, owner=0), None),
+    (store_of(0o664), None),
+    (store_of(0o664, group=40001), "which others can write"),
+    (store_of(0o646), "which others can write"),
+    (store_of(0o1777, kind="dir"), "which others can write"),
+    (store_of(0o775, kind="dir", group=40001), "which others can write"),
+    (store_of(0o644, owner=40001), None),
+    (store_of(0o664, owner=40001), "which others can write"),
+    (store_of(0o755, owner=40001, kind="dir"), None),
+    (lambda path: os.mkfifo(path), "which is not a regular file or directory"),
+    (lambda path: os.symlink("/dev/zero", path), "which is not a regular file or directory"),
+    (oversize, "which is larger than 16 MiB"),
+], ids=["own bundle", "own directory", "root's bundle", "writable by the own group",
+        "writable by another group", "world-writable", "sticky world-writable directory",
+        "directory writable by another group", "another user's", "writable by another user's group",
+        "another user's directory", "FIFO", "link to /dev/zero", "over 16 MiB"])
+def test_a_store_others_can_change_is_refused(tmp_path, make, reason):
+    path = str(tmp_path / "store")
+    make(path)
+    env = {"SSL_CERT_FILE": path}
+    if reason is None:
+        assert trust_store.find(env, ()) == path
+        return
+    with pytest.raises(trust_store.UnusableStore) as raised:
+        trust_store.find(env, ())
+    assert (raised.value.variable, raised.value.path, raised.value.reason) == (
+        "SSL_CERT_FILE", path, reason)
+
+
+def test_a_machine_store_others_can_change_is_refused(machine):
+    machine.lay(DEBIAN, "bundle")
+    os.chmod(machine.path(DEBIAN), 0o666)
+    with pytest.raises(trust_store.UnusableStore) as raised:
+        machine.find({})
+    assert raised.value.words() == (
+        "the machine's trust store %s, which others can write; set SSL_CERT_FILE (or"
+        " REQUESTS_CA_BUNDLE) to a file of trusted CA certificates" % machine.path(DEBIAN))
 
 
 # ------------------------------------------------- through the lookup itself
