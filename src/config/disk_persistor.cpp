@@ -183,7 +183,7 @@ common::Result<common::FileLock> DiskPersistor::Lock(std::chrono::milliseconds w
 }
 
 std::vector<common::LeftoverFile> DiskPersistor::Leftovers() {
-  return common::LeftoverTemporaryFiles(file_path_, kLargestCopy);
+  return common::LeftoverTemporaryFiles(file_path_, kLargestFile);
 }
 
 void DiskPersistor::RemoveLeftover(const common::LeftoverFile& leftover) {
