@@ -1,5 +1,6 @@
 #include "common/replace_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -8,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <string_view>
 
 #include "common/file_helpers.hpp"
 #include "common/system_error.hpp"
@@ -17,6 +20,11 @@ namespace common {
 namespace {
 
 void (*g_before_rename)() = nullptr;
+
+// A temporary file is "." + the target's name + this + six characters of
+// mkostemp.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryRandom = 6;
 
 // Holds, for the life of the object, the signals that would end the process
 // (every catchable one but the faults a program raises itself), and delivers
@@ -84,7 +92,8 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
   // "." + std::string + "...".
   std::string temp_name = ".";
   temp_name += Base(target);
-  temp_name += ".tmp-XXXXXX";
+  temp_name += kTemporaryMark;
+  temp_name.append(kTemporaryRandom, 'X');
   std::string temp = Join({Dir(target), temp_name});
   // From the temporary file's creation to its rename or removal: Ctrl-C or
   // SIGTERM now would leave it in the user's folder.
@@ -125,6 +134,50 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes, uns
     return SystemError("rename", path, saved);
   }
   return {};
+}
+
+std::vector<LeftoverFile> LeftoverTemporaryFiles(const std::string& path, size_t limit) {
+  std::vector<LeftoverFile> found;
+  const std::string dir = Dir(path);
+  std::string prefix = ".";
+  prefix += Base(path);
+  prefix += kTemporaryMark;
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return found;
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kTemporaryRandom) continue;
+    const int fd = ::openat(::dirfd(stream), entry->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user &&
+        static_cast<size_t>(st.st_size) <= limit) {
+      LeftoverFile leftover{Join({dir, name}), std::string(), std::time(nullptr) - st.st_mtime};
+      leftover.Content.resize(static_cast<size_t>(st.st_size));
+      size_t got = 0;
+      ssize_t n = 0;
+      while (got < leftover.Content.size() &&
+             (n = ::read(fd, leftover.Content.data() + got, leftover.Content.size() - got)) > 0) {
+        got += static_cast<size_t>(n);
+      }
+      if (n >= 0) {
+        leftover.Content.resize(got);
+        found.push_back(std::move(leftover));
+      }
+    }
+    ::close(fd);
+  }
+  ::closedir(stream);
+  return found;
+}
+
+void RemoveLeftoverTemporaryFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace common

@@ -1,7 +1,10 @@
 // Replacing a file whole, so that it holds the old or the new content and never
 // a part.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/error.hpp"
 
@@ -24,5 +27,25 @@ common::Error ReplaceFile(const std::string& path, const std::string& bytes,
 /// before the rename, so that a test can send a signal while a save is held.
 /// Null (the default) calls nothing.
 void SetBeforeRenameForTesting(void (*hold)());
+
+/// A temporary file of ReplaceFile still there: its process was killed
+/// between the file's creation and its rename.
+struct LeftoverFile {
+  /// Where it is.
+  std::string Path;
+  /// Its bytes, as far as they were written.
+  std::string Content;
+  /// Seconds since it was last written.
+  int64_t AgeSeconds = 0;
+};
+
+/// The temporary files ReplaceFile made beside `path` that are still there:
+/// only regular files of this process's user (a link is not followed), each
+/// read whole; one larger than `limit` bytes is left out.
+std::vector<LeftoverFile> LeftoverTemporaryFiles(const std::string& path, size_t limit);
+
+/// Removes the leftover at `path` if it is still a regular file of this
+/// process's user. Best effort.
+void RemoveLeftoverTemporaryFile(const std::string& path);
 
 }  // namespace common

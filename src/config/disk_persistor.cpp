@@ -66,7 +66,8 @@ std::optional<std::pair<std::string, int>> CopyOrder(std::string_view name,
 
 // Removes all but the newest kCopiesKept copies kept of `path`, never `fresh`
 // (the one just made, newest even when the clock went back); only regular
-// files named as KeepCopy names them. Best effort: a copy that stays does no harm.
+// files named as KeepCopy names them. Best effort: a copy that stays does no
+// harm.
 void RemoveOldCopies(const std::string& path, const std::string& fresh) {
   const std::string dir = common::Dir(path);
   const std::string prefix = common::Base(path) + ".damaged-";
@@ -176,9 +177,17 @@ common::Error DiskPersistor::Save(DataInterface& data) {
   return common::ReplaceFile(file_path_, bytes.Value);
 }
 
-common::Result<common::FileLock> DiskPersistor::Lock() {
+common::Result<common::FileLock> DiskPersistor::Lock(std::chrono::milliseconds wait) {
   if (auto err = common::MakeDirs(common::Dir(file_path_), 0700)) return {common::FileLock(), err};
-  return common::FileLock::Acquire(file_path_ + ".lock");
+  return common::FileLock::Acquire(file_path_ + ".lock", wait);
+}
+
+std::vector<common::LeftoverFile> DiskPersistor::Leftovers() {
+  return common::LeftoverTemporaryFiles(file_path_, kLargestFile);
+}
+
+void DiskPersistor::RemoveLeftover(const common::LeftoverFile& leftover) {
+  common::RemoveLeftoverTemporaryFile(leftover.Path);
 }
 
 }  // namespace config

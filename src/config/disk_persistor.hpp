@@ -32,8 +32,13 @@ class DiskPersistor : public Persistor {
   /// a regular file is replaced. No directory is created.
   common::Error Save(DataInterface& data) override;
   /// Locks "<name>.lock" beside the file (created 0600, never removed),
-  /// creating the directory as Load does.
-  common::Result<common::FileLock> Lock() override;
+  /// creating the directory as Load does (common::FileLock::Acquire).
+  common::Result<common::FileLock> Lock(std::chrono::milliseconds wait) override;
+  /// The temporary files of saves of the file still there (own regular
+  /// files only, up to the size of a file that is still read).
+  std::vector<common::LeftoverFile> Leftovers() override;
+  /// Removes the leftover if it is still an own regular file.
+  void RemoveLeftover(const common::LeftoverFile& leftover) override;
 
   /// The file's path.
   const std::string& FilePath() const { return file_path_; }

@@ -15,6 +15,9 @@ struct IAMTokens {
   std::string Token;
   /// The token that obtains the next access token.
   std::string RefreshToken;
+
+  /// Both texts equal.
+  bool operator==(const IAMTokens&) const = default;
 };
 
 /// What a renewal makes of the stored login: the pair to save in its place,

@@ -1,6 +1,7 @@
 // What the configuration stores share: a record loaded once, read under a
 // shared lock and saved after each change.
 #pragma once
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -68,9 +69,13 @@ class LockedStore {
 
   /// Sets several text fields as UpdateRaw does, in one save, so that no
   /// reader and no cut save ever sees some of them changed without the others.
+  /// The lock is waited for as long as it takes; a lock that cannot be had
+  /// goes to the save handler, as a failed read or save does.
   common::Error WriteRaw(std::initializer_list<RawField> fields) {
     const std::vector<RawField> chosen(fields);
-    return UpdateRaw([&chosen](const Data&) { return RawFields{chosen, {}}; });
+    common::Result<common::FileLock> file_lock = persistor_->Lock(std::chrono::milliseconds::max());
+    if (file_lock.Err) return Saved(file_lock.Err);
+    return UpdateLocked([&chosen](const Data&) { return RawFields{chosen, {}}; }, [] {});
   }
 
   /// Changes text fields of the file as it is now, not as it was first read:
@@ -80,16 +85,26 @@ class LockedStore {
   /// save; every other key is saved as the file then holds it, so a change
   /// another process made meanwhile survives. The record
   /// read becomes the store's. An error of `choose` is returned and nothing
-  /// is saved; a lock, read or save that fails goes to the save handler too.
+  /// is saved; a read or save that fails goes to the save handler too. A
+  /// lock not had within `lock_wait`, or not at all, is returned only:
+  /// nothing was read or changed. `settled` runs last, still under both
+  /// locks, once `choose` gave no error and its fields, if any, are saved.
   ///
-  /// `choose` runs under both locks and must not use this store; readers
-  /// in other threads wait for it.
-  template <typename F>
-  common::Error UpdateRaw(F&& choose) {
+  /// `choose` and `settled` run under both locks and must not use this
+  /// store; readers in other threads wait for them.
+  template <typename F, typename G>
+  common::Error UpdateRaw(F&& choose, std::chrono::milliseconds lock_wait, G&& settled) {
     // The file lock first, as always: a thread that holds it never waits
     // for one that holds only the in-process lock.
-    common::Result<common::FileLock> file_lock = persistor_->Lock();
-    if (file_lock.Err) return Saved(file_lock.Err);
+    common::Result<common::FileLock> file_lock = persistor_->Lock(lock_wait);
+    if (file_lock.Err) return file_lock.Err;
+    return UpdateLocked(choose, settled);
+  }
+
+ private:
+  // UpdateRaw once the file lock is held.
+  template <typename F, typename G>
+  common::Error UpdateLocked(F&& choose, G&& settled) {
     // Held throughout, so that a full save of this process cannot land
     // between the read and the save and be undone by it.
     std::unique_lock lock(lock_);
@@ -111,10 +126,11 @@ class LockedStore {
     }
     data_ = std::move(fresh);
     if (fields.Err) return fields.Err;
-    return Saved(saved);
+    if (saved) return Saved(saved);
+    settled();
+    return {};
   }
 
- private:
   // Runs under whichever lock the first operation holds; concurrent first
   // accesses wait in call_once until the single load is done.
   void Init() {

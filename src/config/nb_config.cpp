@@ -1,15 +1,47 @@
 #include "config/nb_config.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "common/unicode_case.hpp"
+#include "config/token_expiry.hpp"
 #include "config/token_info.hpp"
 #include "config/version.hpp"
 
 namespace config {
 
+namespace {
+
+// A leftover still being written may be a save under way in another process.
+constexpr int64_t kLeftoverAgeSeconds = 60;
+
+// Whether the two tokens name one login: the same identity in one account.
+bool SameLogin(const std::string& a, const std::string& b) {
+  const IAMTokenInfo x = NewIAMTokenInfo(a);
+  const IAMTokenInfo y = NewIAMTokenInfo(b);
+  return !(x.IAMID.empty() && x.Subject.empty()) && x.IAMID == y.IAMID && x.Subject == y.Subject &&
+         x.Accounts.AccountID == y.Accounts.AccountID &&
+         x.Accounts.IMSAccountID == y.Accounts.IMSAccountID;
+}
+
+// The pair in `content`, a core file a killed save left, when it is a
+// complete pair of the login of `stored` that expires later.
+std::optional<IAMTokens> NewerPair(const IAMTokens& stored, const std::string& content) {
+  NBConfigData saved;
+  if (saved.Unmarshal(content) || saved.IAMToken.empty() || saved.IAMRefreshToken.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> was = TokenExpiry(stored.Token);
+  const std::optional<int64_t> is = TokenExpiry(saved.IAMToken);
+  if (!was || !is || *is <= *was || !SameLogin(stored.Token, saved.IAMToken)) return std::nullopt;
+  return IAMTokens{saved.IAMToken, saved.IAMRefreshToken};
+}
+
+}  // namespace
+
 NBConfigStore::NBConfigStore(std::shared_ptr<config::Persistor> persistor, ErrorHandler on_error)
-    : store_(std::move(persistor), std::move(on_error), NBConfigData()) {}
+    : persistor_(persistor), store_(std::move(persistor), std::move(on_error), NBConfigData()) {}
 
 template <typename T>
 T NBConfigStore::Field(T NBConfigData::*field) {
@@ -122,19 +154,40 @@ void NBConfigStore::SetIAMTokens(const std::string& token, const std::string& re
   store_.WriteRaw({{&NBConfigData::IAMToken, "IAMToken", token},
                    {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", refresh_token}});
 }
-common::Result<IAMTokens> NBConfigStore::RenewIAMTokens(const IAMTokenRenewal& renew) {
+common::Result<IAMTokens> NBConfigStore::RenewIAMTokens(const IAMTokenRenewal& renew,
+                                                        std::chrono::milliseconds lock_wait) {
   common::Result<IAMTokens> out;
+  std::vector<common::LeftoverFile> leftovers;
+  const common::LeftoverFile* taken = nullptr;
   using Fields = LockedStore<NBConfigData>::RawFields;
-  const common::Error err = store_.UpdateRaw([&](const NBConfigData& d) -> Fields {
-    out.Value = {d.IAMToken, d.IAMRefreshToken};
-    common::Result<std::optional<IAMTokens>> renewed = renew(out.Value);
-    if (renewed.Err) return {{}, renewed.Err};
-    if (!renewed.Value) return {};
-    out.Value = *renewed.Value;
-    return {{{&NBConfigData::IAMToken, "IAMToken", out.Value.Token},
-             {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.Value.RefreshToken}},
-            {}};
-  });
+  const common::Error err = store_.UpdateRaw(
+      [&](const NBConfigData& d) -> Fields {
+        const IAMTokens stored{d.IAMToken, d.IAMRefreshToken};
+        out.Value = stored;
+        leftovers = persistor_->Leftovers();
+        for (const common::LeftoverFile& leftover : leftovers) {
+          const std::optional<IAMTokens> pair = NewerPair(out.Value, leftover.Content);
+          if (pair) {
+            out.Value = *pair;
+            taken = &leftover;
+          }
+        }
+        common::Result<std::optional<IAMTokens>> renewed = renew(out.Value);
+        if (renewed.Err) return {{}, renewed.Err};
+        if (renewed.Value) out.Value = *renewed.Value;
+        if (out.Value == stored) return {};
+        return {{{&NBConfigData::IAMToken, "IAMToken", out.Value.Token},
+                 {&NBConfigData::IAMRefreshToken, "IAMRefreshToken", out.Value.RefreshToken}},
+                {}};
+      },
+      lock_wait,
+      [&] {
+        for (const common::LeftoverFile& leftover : leftovers) {
+          if (&leftover == taken || leftover.AgeSeconds > kLeftoverAgeSeconds) {
+            persistor_->RemoveLeftover(leftover);
+          }
+        }
+      });
   if (err) return {{}, err};
   return out;
 }

@@ -1,5 +1,6 @@
 // The core store: the core file, loaded once and saved after every change.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +47,8 @@ class NBConfigStore {
   bool HasTargetedResourceGroup();
   /// A copy of the repositories, in stored order.
   std::vector<config::PluginRepo> PluginRepos();
-  /// The first repository named `name` under case folding, and whether there is one.
+  /// The first repository named `name` under case folding, and whether there is
+  /// one.
   std::pair<config::PluginRepo, bool> PluginRepo(const std::string& name);
   bool IsSSLDisabled();
   std::string Locale();
@@ -69,12 +71,19 @@ class NBConfigStore {
   /// Both tokens in one save of the raw object: a new access token never
   /// lands beside the refresh token it replaced.
   void SetIAMTokens(const std::string& token, const std::string& refresh_token);
-  /// Renews the login on the file as it is now: under the file's lock the
-  /// file is read again and `renew` is handed the stored pair; a pair it
-  /// gives is saved, changing those two keys only. The pair stored
-  /// afterwards, or the error of `renew` (nothing saved). A failed save
-  /// goes to the error handler as every save does.
-  common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew);
+  /// Renews the login on the file as it is now: under the file's lock
+  /// (waited for at most `lock_wait`) the file is read again and `renew` is
+  /// handed the stored pair; a pair it gives is saved, changing those two
+  /// keys only. A renewal killed before its save left its pair in a
+  /// temporary file, its refresh token spent: such a pair of the same login
+  /// that expires later than the stored one is handed to `renew` (and
+  /// saved) in its place, as a database replays its journal; leftovers of
+  /// saves not written in the last minute are removed once the renewal is
+  /// over. The pair stored afterwards, or the error of the lock or of
+  /// `renew` (nothing saved). A failed save goes to the error handler as
+  /// every save does.
+  common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew,
+                                           std::chrono::milliseconds lock_wait);
   void SetAccount(const config::Account& account);
   void SetResourceGroup(const config::ResourceGroup& group);
   /// Appends `repo`, also when one of that name exists.
@@ -102,6 +111,7 @@ class NBConfigStore {
   template <typename T>
   void SetField(T NBConfigData::*field, const T& value);
 
+  std::shared_ptr<config::Persistor> persistor_;
   LockedStore<NBConfigData> store_;
 };
 

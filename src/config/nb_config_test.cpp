@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 #include "config/disk_persistor.hpp"
@@ -136,11 +137,13 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
     const std::string during =
         R"({"IAMToken": "bearer other", "IAMRefreshToken": "other", "HostOnly": 1})";
     IAMTokens seen;
-    const common::Result<IAMTokens> stored = store.RenewIAMTokens([&](const IAMTokens& now) {
-      seen = now;
-      WriteFile(Path(), during);
-      return c.renewed;
-    });
+    const common::Result<IAMTokens> stored = store.RenewIAMTokens(
+        [&](const IAMTokens& now) {
+          seen = now;
+          WriteFile(Path(), during);
+          return c.renewed;
+        },
+        std::chrono::seconds(5));
     EXPECT_EQ(seen.Token, "bearer other") << c.name;
     EXPECT_EQ(seen.RefreshToken, "other") << c.name;
     EXPECT_EQ(stored.Err.Message(), c.error) << c.name;
@@ -155,6 +158,27 @@ TEST_F(NBConfigDiskTest, RenewalSeesTheStoredLoginAndSavesOnlyWhatItGives) {
   }
 }
 
+// A lock not had (held on, or not to be opened) fails the renewal and only
+// it: nothing is read or saved, and the save handler hears nothing.
+TEST_F(NBConfigDiskTest, ALockNotHadFailsTheRenewal) {
+  std::filesystem::create_directories(root_ + "/.nimbra");
+  WriteFile(Path(), R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})");
+  const common::Result<common::FileLock> holder = common::FileLock::Acquire(Path() + ".lock");
+  ASSERT_TRUE(holder.Value.held());
+  auto store = Store();
+  bool asked = false;
+  const common::Result<IAMTokens> stored = store.RenewIAMTokens(
+      [&](const IAMTokens&) {
+        asked = true;
+        return common::Result<std::optional<IAMTokens>>{IAMTokens{"bearer new", "new"}, {}};
+      },
+      std::chrono::milliseconds(200));
+  EXPECT_NE(stored.Err.Message().find(Path() + ".lock"), std::string::npos) << stored.Err.Message();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ReadFile(Path()), R"({"IAMToken": "bearer old", "IAMRefreshToken": "old"})");
+  EXPECT_TRUE(errors_.Messages.empty());
+}
+
 TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {
   std::filesystem::create_directories(root_ + "/.nimbra");
   WriteFile(Path(), R"({"APIEndpoint":"https://api","HTTPTimeout":"30","Extra":1})");
@@ -162,7 +186,8 @@ TEST_F(NBConfigDiskTest, ARepairedFileIsTheBaseOfTheNextTokenSave) {
   store.SetIAMToken("t");
   EXPECT_TRUE(errors_.Messages.empty());
   const auto text = ReadFile(Path());
-  EXPECT_EQ(TopKeys(text).size(), 20u);  // the written record, not the broken file
+  EXPECT_EQ(TopKeys(text).size(),
+            20u);  // the written record, not the broken file
   EXPECT_EQ(text.find("Extra"), std::string::npos);
   EXPECT_NE(text.find(R"("APIEndpoint": "https://api")"), std::string::npos);
   EXPECT_NE(text.find(R"("IAMToken": "t")"), std::string::npos);

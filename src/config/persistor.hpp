@@ -1,7 +1,12 @@
 // Where a store's record is kept: the `Persistor` interface.
 #pragma once
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
 #include "common/error.hpp"
 #include "common/file_lock.hpp"
+#include "common/replace_file.hpp"
 #include "config/data_interface.hpp"
 
 namespace config {
@@ -18,8 +23,14 @@ class Persistor {
   virtual common::Error Save(DataInterface& data) = 0;
   /// Excludes every other holder (in any process) until the lock goes: a
   /// change that reads the store again under it loses no one's update.
-  /// Stores that only this process sees need none.
-  virtual common::Result<common::FileLock> Lock() { return {}; }
+  /// Waits at most `wait` for another holder (milliseconds::max(): as long
+  /// as it takes). Stores that only this process sees need none.
+  virtual common::Result<common::FileLock> Lock(std::chrono::milliseconds /*wait*/) { return {}; }
+  /// What saves of the store that a killed process never finished left
+  /// behind, for a holder of the lock to recover from; none by default.
+  virtual std::vector<common::LeftoverFile> Leftovers() { return {}; }
+  /// Removes a leftover once it is of no more use.
+  virtual void RemoveLeftover(const common::LeftoverFile& /*leftover*/) {}
 };
 
 }  // namespace config

@@ -1,6 +1,7 @@
 // The host configuration as one interface, `ReadWriter`: the core file with the
 // Cloud Foundry file behind it.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ class ReadWriter {
   virtual bool CheckCLIVersionDisabled() = 0;
   /// Empties the session of both files (core first).
   virtual void ClearSession() = 0;
-  /// "nimbra", "staging", another customer's name, or empty; from the region ID.
+  /// "nimbra", "staging", another customer's name, or empty; from the region
+  /// ID.
   virtual std::string CloudName() = 0;
   /// The region's type.
   virtual std::string CloudType() = 0;
@@ -53,7 +55,8 @@ class ReadWriter {
   virtual bool IsLoggedIn() = 0;
   virtual bool IsSSLDisabled() = 0;
   virtual std::string Locale() = 0;
-  /// The first repository named `name` under case folding, and whether there is one.
+  /// The first repository named `name` under case folding, and whether there is
+  /// one.
   virtual std::pair<config::PluginRepo, bool> PluginRepo(const std::string& name) = 0;
   virtual std::vector<config::PluginRepo> PluginRepos() = 0;
   virtual std::string SDKVersion() = 0;
@@ -70,8 +73,10 @@ class ReadWriter {
   virtual void SetIAMToken(const std::string& token) = 0;
   /// Both IAM tokens in one save of the core file.
   virtual void SetIAMTokens(const std::string& token, const std::string& refresh_token) = 0;
-  /// Renews the login on the core file as it is now (NBConfigStore::RenewIAMTokens).
-  virtual common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew) = 0;
+  /// Renews the login on the core file as it is now
+  /// (NBConfigStore::RenewIAMTokens).
+  virtual common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew,
+                                                   std::chrono::milliseconds lock_wait) = 0;
   /// Written to both files (core first).
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetPluginRepo(const config::PluginRepo& repo) = 0;

@@ -111,8 +111,9 @@ void StoreRepository::SetIAMToken(const std::string& v) { nb_->SetIAMToken(v); }
 void StoreRepository::SetIAMTokens(const std::string& token, const std::string& refresh_token) {
   nb_->SetIAMTokens(token, refresh_token);
 }
-common::Result<IAMTokens> StoreRepository::RenewIAMTokens(const IAMTokenRenewal& renew) {
-  return nb_->RenewIAMTokens(renew);
+common::Result<IAMTokens> StoreRepository::RenewIAMTokens(const IAMTokenRenewal& renew,
+                                                          std::chrono::milliseconds lock_wait) {
+  return nb_->RenewIAMTokens(renew, lock_wait);
 }
 void StoreRepository::SetPluginRepo(const config::PluginRepo& v) { nb_->SetPluginRepo(v); }
 void StoreRepository::SetRegion(const config::Region& v) { nb_->SetRegion(v); }

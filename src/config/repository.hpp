@@ -73,7 +73,8 @@ class StoreRepository : public ReadWriter {
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
   void SetIAMTokens(const std::string& token, const std::string& refresh_token) override;
-  common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew) override;
+  common::Result<IAMTokens> RenewIAMTokens(const IAMTokenRenewal& renew,
+                                           std::chrono::milliseconds lock_wait) override;
   void SetLocale(const std::string& locale) override;
   void SetPluginRepo(const config::PluginRepo& repo) override;
   void SetRegion(const config::Region& region) override;

@@ -38,4 +38,12 @@ std::optional<int64_t> TokenExpiry(std::string_view token) {
   return std::nullopt;
 }
 
+bool ExpiresSoon(std::string_view token, int64_t now) {
+  const std::optional<int64_t> expiry = TokenExpiry(token);
+  if (!expiry) return false;
+  // Long past whatever the clock says; the subtraction below cannot overflow.
+  if (*expiry < std::numeric_limits<int64_t>::min() + kRenewalMarginSeconds) return true;
+  return *expiry - kRenewalMarginSeconds <= now;
+}
+
 }  // namespace config

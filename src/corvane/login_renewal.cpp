@@ -1,7 +1,5 @@
 #include "corvane/login_renewal.hpp"
 
-#include <limits>
-
 #include "common/rest/secret_hider.hpp"
 #include "common/strings.hpp"
 #include "config/token_expiry.hpp"
@@ -20,12 +18,7 @@ std::string_view Bare(std::string_view iam_token) {
 }  // namespace
 
 bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, int64_t now) {
-  if (iam_token.empty() || refresh_token.empty()) return false;
-  const std::optional<int64_t> expiry = config::TokenExpiry(iam_token);
-  if (!expiry) return false;
-  // Long past whatever the clock says; the subtraction below cannot overflow.
-  if (*expiry < std::numeric_limits<int64_t>::min() + kRenewalMarginSeconds) return true;
-  return *expiry - kRenewalMarginSeconds <= now;
+  return !iam_token.empty() && !refresh_token.empty() && config::ExpiresSoon(iam_token, now);
 }
 
 std::string RenewalFailure(std::string_view reason, std::string_view iam_token,

@@ -10,14 +10,10 @@
 
 namespace corvane {
 
-/// A stored token that expires within this many seconds is renewed before a
-/// command sends it: it would likely expire on the way.
-inline constexpr int64_t kRenewalMarginSeconds = 60;
-
 /// Whether the stored login is renewed before the command: the IAM token's
-/// expiry claim says it expires within the margin of `now` (or has expired)
-/// and a refresh token is stored. A token without a readable expiry is used
-/// as it is.
+/// expiry claim says it expires within config::kRenewalMarginSeconds of
+/// `now` (or has expired) and a refresh token is stored. A token without a
+/// readable expiry is used as it is.
 bool NeedsRenewal(std::string_view iam_token, std::string_view refresh_token, int64_t now);
 
 /// The one line that says a renewal failed: `reason` on one line, with the

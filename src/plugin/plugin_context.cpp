@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 #include "auth/iam_auth_repository.hpp"
+#include "auth/token_service_client.hpp"
 #include "auth/uaa_repository.hpp"
 #include "common/environment.hpp"
 #include "common/file_helpers.hpp"
 #include "common/rest/client.hpp"
 #include "common/strings.hpp"
+#include "config/token_expiry.hpp"
 #include "config/version.hpp"
 
 namespace plugin {
@@ -32,8 +35,9 @@ int64_t VersionPart(const std::vector<std::string>& parts, size_t i) {
   return value;
 }
 
-// A token answer is a few kilobytes; anything near this is not one.
-constexpr size_t kTokenAnswerLimit = 1 << 20;
+// What a renewal waits for the lock beyond another command's token request:
+// that command's reads and save.
+constexpr int kLockWaitMarginSeconds = 10;
 
 // Saved, a token with a control character in it (a line break above all)
 // would be sent in a header by every later command and break each of them.
@@ -96,7 +100,7 @@ common::Result<std::string> CFConfigContext::RefreshUAAToken() {
     return {"", common::Error("CloudFoundry API endpoint is not set")};
   }
   auto repository = auth::NewUAARepository(auth::UAAConfig{Store->AuthenticationEndpoint()},
-                                           common::rest::NewClient());
+                                           auth::NewTokenServiceClient());
   const common::Result<auth::Token> token = repository->RefreshToken(Store->UAARefreshToken());
   if (token.Err) return {"", token.Err};
 
@@ -163,16 +167,14 @@ plugin::PluginConfig& HostPluginContext::PluginConfig() { return *plugin_config_
 std::string HostPluginContext::PluginDirectory() { return plugin_path_; }
 
 common::Result<std::string> HostPluginContext::RefreshIAMToken() {
-  // IAM_ENDPOINT redirects only the refresh; IAMEndpoint() keeps the configured value.
+  // IAM_ENDPOINT redirects only the refresh; IAMEndpoint() keeps the configured
+  // value.
   std::string endpoint = common::EnvValue("IAM_ENDPOINT");
   if (endpoint.empty()) endpoint = config_->IAMEndpoint();
   if (endpoint.empty()) return {"", common::Error("IAM endpoint is not set")};
 
-  common::rest::Client client = common::rest::NewClient();
-  client.Deadline = std::chrono::seconds(kTokenRequestDeadlineSeconds);
-  client.AnswerLimit = kTokenAnswerLimit;
-  auto repository =
-      auth::NewIAMAuthRepository(auth::IAMConfig{endpoint + "/identity/token"}, std::move(client));
+  auto repository = auth::NewIAMAuthRepository(auth::IAMConfig{endpoint + "/identity/token"},
+                                               auth::NewTokenServiceClient());
   // The login this command found expired; the store is read again once the
   // lock is held.
   const std::string expired = config_->IAMToken();
@@ -182,7 +184,9 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
   // refresh token may be good for one use only).
   const common::Result<config::IAMTokens> stored = config_->RenewIAMTokens(
       [&](const config::IAMTokens& now) -> common::Result<std::optional<config::IAMTokens>> {
-        if (now.Token != expired) return {};
+        // Renewed by another command meanwhile, or recovered from one that
+        // was killed before its save (expired too by now, perhaps).
+        if (now.Token != expired && !config::ExpiresSoon(now.Token, std::time(nullptr))) return {};
         const common::Result<auth::Token> token = repository->RefreshToken(now.RefreshToken);
         if (token.Err) return {std::nullopt, token.Err};
         // Stored as it came, an answer without a usable access token would
@@ -193,13 +197,16 @@ common::Result<std::string> HostPluginContext::RefreshIAMToken() {
           return {std::nullopt,
                   common::Error("the token service answered without a usable access token")};
         }
-        // A service that does not rotate refresh tokens leaves the stored one valid.
+        // A service that does not rotate refresh tokens leaves the stored one
+        // valid.
         const std::string& refresh =
             token.Value.RefreshToken.empty() ? now.RefreshToken : token.Value.RefreshToken;
         // One save: a cut save cannot pair the new access token with the
-        // old refresh token. A failure goes to the host configuration's error handler.
+        // old refresh token. A failure goes to the host configuration's error
+        // handler.
         return {config::IAMTokens{token.Value.Text(), refresh}, {}};
-      });
+      },
+      std::chrono::seconds(auth::kTokenRequestDeadlineSeconds + kLockWaitMarginSeconds));
   if (stored.Err) return {"", stored.Err};
   return {stored.Value.Token, {}};
 }

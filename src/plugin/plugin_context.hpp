@@ -55,15 +55,13 @@ class CFContext {
   virtual std::string Username() = 0;
 };
 
-/// How long a token request may take as a whole, answer included.
-inline constexpr int kTokenRequestDeadlineSeconds = 30;
-
 /// A plug-in's whole view of the host CLI.
 
 class PluginContext {
  public:
   virtual ~PluginContext() = default;
-  /// The targeted API endpoint; from the Cloud Foundry store for old core files.
+  /// The targeted API endpoint; from the Cloud Foundry store for old core
+  /// files.
   virtual std::string APIEndpoint() = 0;
   /// The Cloud Foundry side.
   virtual CFContext& CF() = 0;
@@ -117,7 +115,10 @@ class PluginContext {
   /// one save; an answer without a refresh token keeps the stored one. Done
   /// under the core file's lock with the file read again: when another
   /// process renewed the login meanwhile, its token is given and nothing
-  /// is requested. The request may take kTokenRequestDeadlineSeconds.
+  /// is requested. A login stored meanwhile that has expired as well (a
+  /// killed renewal's, recovered) is renewed. The request may take
+  /// auth::kTokenRequestDeadlineSeconds; the lock is waited for that long
+  /// and a margin (another command's renewal), then the renewal fails.
   virtual common::Result<std::string> RefreshIAMToken() = 0;
   /// The trace setting: NIMBRA_TRACE, else the configured one.
   virtual std::string Trace() = 0;

@@ -1,9 +1,14 @@
 #include "plugin/plugin_context.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "common/rest/testing/recording_server.hpp"
 #include "common/testing/scoped_env.hpp"
@@ -300,6 +305,91 @@ TEST_F(PluginContextRefreshTest, UAATokenIsStoredInTheCloudFoundryFile) {
   EXPECT_EQ(f.context->CF().UAARefreshToken(), "new.r");
   ASSERT_TRUE(f.cf->Content);
   EXPECT_NE(f.cf->Content->find(R"("RefreshToken": "new.r")"), std::string::npos);
+}
+
+// A token service that answers every request with a valid token answer of
+// 2 MiB (too large for the recording server's queue), then closes.
+class OversizedTokenService {
+ public:
+  OversizedTokenService() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~OversizedTokenService() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  const std::string& URL() const { return url_; }
+
+ private:
+  void Serve() {
+    const std::string body =
+        R"({"access_token":")" + std::string(2 << 20, 'a') + R"(","token_type":"Bearer"})";
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (;;) {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buf[4096];
+      ssize_t n = 0;
+      while (request.find("\r\n\r\n") == std::string::npos &&
+             (n = ::read(connection, buf, sizeof buf)) > 0) {
+        request.append(buf, static_cast<size_t>(n));
+      }
+      // The client may stop reading early: no SIGPIPE for that.
+      (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      // The rest of the request is read before the close, which would
+      // otherwise reset the connection under the answer.
+      ::shutdown(connection, SHUT_WR);
+      while (::read(connection, buf, sizeof buf) > 0) {
+      }
+      ::close(connection);
+    }
+  }
+
+  int listener_ = -1;
+  std::string url_;
+  std::thread thread_;
+};
+
+// Both token services' renewals follow the same rules: an answer too large
+// to be a token is refused as it arrives and nothing is stored.
+TEST(PluginContextTest, OversizedTokenAnswersAreRefused) {
+  ScopedEnv env("IAM_ENDPOINT", std::nullopt);
+  const OversizedTokenService service;
+  const struct {
+    const char* name;
+    common::Result<std::string> (*refresh)(HostPluginContext&);
+    std::string (*stored)(HostPluginContext&);
+  } cases[] = {
+      {"IAM", [](HostPluginContext& c) { return c.RefreshIAMToken(); },
+       [](HostPluginContext& c) { return c.IAMRefreshToken(); }},
+      {"UAA", [](HostPluginContext& c) { return c.CF().RefreshUAAToken(); },
+       [](HostPluginContext& c) { return c.CF().UAARefreshToken(); }},
+  };
+  for (const auto& c : cases) {
+    Fixture f(R"({"IAMEndpoint": ")" + service.URL() +
+                  R"(", "IAMToken": "Bearer old.a", "IAMRefreshToken": "old.r"})",
+              R"({"ConfigVersion": 3, "Target": "https://cf", "APIVersion": "2.0",
+                  "AuthorizationEndpoint": ")" +
+                  service.URL() + R"(", "RefreshToken": "old.r"})");
+    const common::Result<std::string> token = c.refresh(*f.context);
+    EXPECT_TRUE(token.Err.Message().ends_with("the answer is larger than 1048576 bytes"))
+        << c.name << ": " << token.Err.Message().substr(0, 200);
+    EXPECT_EQ(c.stored(*f.context), "old.r") << c.name;
+  }
 }
 
 }  // namespace

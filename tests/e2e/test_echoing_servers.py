@@ -209,6 +209,8 @@ def test_token_service_repeating_the_client_secret(host, standin, plain_echo, tr
 def test_proxy_repeating_its_credentials(host, standin, plain_echo, trace):
     basic = base64.b64encode(("bob:" + PROXY_PASSWORD).encode()).decode()
     plain_echo.answer(http_answer(407, reason="Proxy wants Basic " + basic))
+    # A controller by name: a loopback address is never reached through a proxy.
+    host.write_settings(dict(standin.plugin_settings(), resource_endpoint="controller.invalid"))
     result = host.run("user-list", "corvane-eu", env={
         "NIMBRA_TRACE": trace,
         "HTTPS_PROXY": "http://bob:%s@%s" % (PROXY_PASSWORD, plain_echo.address)})

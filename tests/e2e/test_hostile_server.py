@@ -392,3 +392,25 @@ def test_an_answer_without_a_status_line(host, standin, hostile, where):
     assert_ended_cleanly(result, host, standin)
     assert "the answer does not begin with an HTTP status line" in result.out + result.err, result
     assert "buffering" not in result.out + result.err
+
+
+# A log download has no deadline once its file arrives; until then, and for an
+# error answer's body, it has the request's own.
+ENDLESS_DOWNLOADS = [
+    ("100 Continue every half second", b"HTTP/1.1 100 Continue\r\n\r\n", CONTINUE),
+    ("error body one byte every half second", http_answer(500, b"", content_length=1000),
+     TRICKLE),
+]
+
+
+@pytest.mark.parametrize("raw, then", [case[1:] for case in ENDLESS_DOWNLOADS],
+                         ids=[case[0] for case in ENDLESS_DOWNLOADS])
+def test_download_answer_that_never_finishes(host, standin, hostile, raw, then):
+    hostile.answer(raw, then)
+    host.write_settings(endless_settings(standin, standin.controller, hostile.address, ""))
+    result = host.run("log-get", "corvane-eu", INSTANCE, LOG_NAME)
+    assert_ended_cleanly(result, host, standin)
+    assert (result.status, result.err) == (1, ""), result
+    assert result.out.split("\n")[-2] == "Connection Timeout ... %s: %s" % (
+        hostile.address, ENDLESS[0][3].format(DEADLINE))
+    assert os.listdir(host.work) == []

@@ -2,19 +2,24 @@
 command runs and saved; a renewal that fails leaves the login as it was and
 the command goes on to ask for a new login; a valid login is never renewed."""
 
+import base64
 import json
 import os
+import shutil
 import signal
 import socket
 import stat
 import subprocess
+import sys
+import tempfile
 import time
 from contextlib import contextmanager
 from urllib.parse import parse_qs
 
 import pytest
 
-from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, closed_port
+from conftest import AUTH_FAILED, BANNER, FAILED_SCRIPT, Host, closed_port
+from hostile_server import HostileServer, http_answer
 
 PREFIX = "The expired login could not be renewed: "
 
@@ -206,8 +211,8 @@ def test_login_is_not_renewed(host, standin, expires_in, setup, command, ends):
 
 def run_together(host, count):
     """Starts `count` commands at once; their (status, out, err) once all ended."""
-    procs = [subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(),
-                              cwd=host.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    procs = [subprocess.Popen([host.cli, "user-list", "corvane-eu"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, **host.spawn_options())
              for _ in range(count)]
     results = []
     for proc in procs:
@@ -291,3 +296,233 @@ def test_a_stalled_token_service_is_given_up_after_30_seconds(host, standin):
     assert sent_tokens(standin) == [old_token]
     with open(host.core_file, "rb") as f:
         assert f.read() == before
+
+
+@pytest.mark.parametrize("no_proxy", [None, "127.0.0.0/8"], ids=["loopback", "NO_PROXY block"])
+def test_token_request_to_a_loopback_address_goes_direct(host, standin, no_proxy):
+    """A proxy never sees a request to a loopback address: it would carry the
+    refresh token to another machine, which cannot reach this one's anyway."""
+    proxy = HostileServer(os.path.dirname(standin.ca_file), tls=False)
+    proxy.answer(http_answer(403))
+    host.log_in(-60)
+    new_login = standin.login(3600)
+    env = {"HTTP_PROXY": "http://" + proxy.address, "HTTPS_PROXY": "http://" + proxy.address}
+    if no_proxy is not None:
+        env["NO_PROXY"] = no_proxy
+    try:
+        with socket.socket() as token_service:
+            token_service.bind(("127.0.0.2", 0))
+            token_service.listen(1)
+            token_service.settimeout(30)
+            host.write_core(dict(host.read_core(), IAMEndpoint="http://127.0.0.2:%d"
+                                 % token_service.getsockname()[1]))
+            proc = subprocess.Popen([host.cli, "user-list", "corvane-eu"], env=host.env(env),
+                                    cwd=host.work, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            try:
+                answer_after(token_service, new_login, lambda: None)
+            finally:
+                out, err = proc.communicate(timeout=120)
+    finally:
+        proxy.stop()
+    assert proxy.request_lines == []
+    assert (proc.returncode, err.decode()) == (0, ""), out
+    assert out.decode().endswith("OK\n")
+    assert host.read_core()["IAMToken"] == "Bearer " + new_login["access_token"]
+
+
+def test_a_lock_held_for_good_is_waited_for_only_so_long(host, standin):
+    """A renewal waits for another command's renewal (its 30 seconds and a
+    margin), not for a holder that is stopped or hung: then it fails with its
+    line naming the lock file, and nothing changes."""
+    host.log_in(-60)
+    lock = host.core_file + ".lock"
+    holder = subprocess.Popen(
+        [sys.executable, "-c", "import fcntl, sys, time\n"
+         "f = open(sys.argv[1], 'a')\nfcntl.flock(f, fcntl.LOCK_EX)\nprint(flush=True)\n"
+         "time.sleep(600)", lock], stdout=subprocess.PIPE)
+    try:
+        holder.stdout.readline()
+        with open(host.core_file, "rb") as f:
+            before = f.read()
+        started = time.monotonic()
+        result = host.run("user-list", "corvane-eu")
+        took = time.monotonic() - started
+    finally:
+        holder.kill()
+        holder.wait()
+    # Not sooner than the renewal's own deadline; the upper bound only tells it from no limit.
+    assert 30 <= took < 110, took
+    first, rest = result.err.split("\n", 1)
+    assert first.startswith(PREFIX) and lock in first, result
+    assert rest == AUTH_FAILED and result.out == BANNER + FAILED_SCRIPT
+    assert standin.token_requests() == []
+    with open(host.core_file, "rb") as f:
+        assert f.read() == before
+
+
+class UserHost(Host):
+    """A host configuration of an ordinary account (uid 65534), whose commands
+    run as that account."""
+
+    def spawn_options(self, env=None):
+        def become_the_user():
+            os.setgroups([])
+            os.setgid(65534)
+            os.setuid(65534)
+        # The stand-in's own CA file lies in root's folder.
+        env = dict(env or {}, REQUESTS_CA_BUNDLE=os.path.join(self.root, "ca.pem"))
+        return dict(super().spawn_options(env), preexec_fn=become_the_user)
+
+
+@pytest.fixture
+def user_host(standin):
+    if os.geteuid() != 0:
+        pytest.skip("running as another account needs root")
+    standin.reset()
+    root = tempfile.mkdtemp()
+    try:
+        os.chmod(root, 0o755)
+        host = UserHost(root, standin)
+        shutil.copy(standin.ca_file, os.path.join(root, "ca.pem"))
+        yield host
+    finally:
+        shutil.rmtree(root)
+
+
+def hand_to_the_user(host):
+    for dirpath, dirnames, filenames in os.walk(host.root):
+        for name in [dirpath] + [os.path.join(dirpath, n) for n in dirnames + filenames]:
+            os.chown(name, 65534, 65534)
+
+
+@pytest.mark.parametrize("mode", [0o644, 0o600], ids=["readable", "unreadable"])
+def test_a_lock_file_left_by_a_run_under_sudo(user_host, standin, mode):
+    """Root's lock file locks as well when the user may read it; when not,
+    the renewal fails with a line saying what to do, and spends no refresh
+    token unlocked."""
+    host = user_host
+    old_token, old_refresh = host.log_in(-60)
+    hand_to_the_user(host)
+    lock = host.core_file + ".lock"
+    with open(lock, "w"):
+        pass
+    os.chmod(lock, mode)
+    standin.delay_tokens(0.5)
+    results = run_together(host, 3)
+    if mode == 0o644:
+        assert all((status, err) == (0, "") and out.endswith("OK\n")
+                   for status, out, err in results), results
+        assert len(standin.token_requests()) == 1
+        return
+    for status, out, err in results:
+        first, rest = err.split("\n", 1)
+        assert first.startswith(PREFIX) and lock in first and "remove" in first, results
+        assert (status, rest, out) == (0, AUTH_FAILED, BANNER + FAILED_SCRIPT)
+    assert standin.token_requests() == []
+    assert (host.read_core()["IAMToken"], host.read_core()["IAMRefreshToken"]) == (
+        old_token, old_refresh)
+
+
+def jwt(claims):
+    """An unsigned access token carrying `claims`."""
+    def part(value):
+        return base64.urlsafe_b64encode(json.dumps(value).encode()).rstrip(b"=").decode()
+    return "%s.%s.x" % (part({"alg": "none"}), part(claims))
+
+
+def claims(token):
+    payload = token.split(" ", 1)[1].split(".")[1]
+    return json.loads(base64.urlsafe_b64decode(payload + "=" * (-len(payload) % 4)))
+
+
+# Temporary files a killed save left beside the core file: how each is made
+# (given the host, the stand-in's new login and the file's path), whether the
+# next renewal takes its pair, and whether it stays once that renewal is over
+# (it was written two minutes before).
+def newer_pair(host, login, path):
+    return json.dumps(dict(host.read_core(), IAMToken="Bearer " + login["access_token"],
+                           IAMRefreshToken=login["refresh_token"]), indent=2)
+
+
+def other_login(host, login, path):
+    token = claims("Bearer " + login["access_token"])
+    return newer_pair(host, dict(login, access_token=jwt(dict(token, iam_id="IBMid-other"))), path)
+
+
+def older_pair(host, login, path):
+    token = claims(host.read_core()["IAMToken"])
+    return newer_pair(host, dict(login, access_token=jwt(dict(token, exp=token["exp"] - 3600))),
+                      path)
+
+
+def cut_short(host, login, path):
+    return newer_pair(host, login, path)[:-40]
+
+
+def link(host, login, path):
+    """A link at the name, to a file holding a newer pair: never followed."""
+    target = os.path.join(host.root, "elsewhere.json")
+    with open(target, "w") as f:
+        f.write(newer_pair(host, login, path))
+    os.symlink(target, path)
+
+
+def foreign(host, login, path):
+    if os.geteuid() != 0:
+        pytest.skip("handing a file to another account needs root")
+    with open(path, "w") as f:
+        f.write(newer_pair(host, login, path))
+    os.chown(path, 65534, 65534)
+
+
+def planted(make):
+    """A maker that writes the text `make` gives at the path."""
+    def write(host, login, path):
+        with open(path, "w") as f:
+            f.write(make(host, login, path))
+    return write
+
+
+LEFTOVERS = [
+    ("newer pair of the same login", planted(newer_pair), True, False),
+    ("another login", planted(other_login), False, False),
+    ("an older pair", planted(older_pair), False, False),
+    ("cut short", planted(cut_short), False, False),
+    ("another account's", foreign, False, True),
+    ("a link", link, False, True),
+]
+
+
+@pytest.mark.parametrize("make, taken, stays", [c[1:] for c in LEFTOVERS],
+                         ids=[c[0] for c in LEFTOVERS])
+def test_a_killed_renewal_is_recovered_from_its_temporary_file(host, standin, make, taken,
+                                                                stays):
+    """A renewal killed after the token answer leaves the new pair only in
+    its temporary file, its refresh token already spent: the next renewal
+    takes that pair instead of asking with the spent one. Other leftovers
+    of ours older than a minute go; nothing else is touched."""
+    host.log_in(-60)
+    login = standin.login(3600)
+    leftover = os.path.join(host.config_dir, ".config.json.tmp-Ab12Cd")
+    make(host, login, leftover)
+    two_minutes_ago = time.time() - 120
+    os.utime(leftover, (two_minutes_ago, two_minutes_ago), follow_symlinks=False)
+
+    result = host.run("user-list", "corvane-eu")
+    assert (result.status, result.err) == (0, ""), result
+    assert result.out.endswith("OK\n"), result
+    assert (host.read_core()["IAMToken"] == "Bearer " + login["access_token"]) == taken
+    assert len(standin.token_requests()) == (0 if taken else 1)
+    assert os.path.lexists(leftover) == stays
+
+
+def test_a_leftover_written_just_now_is_left_alone(host, standin):
+    """Another process's save may be under way: a leftover younger than a
+    minute that is not taken stays."""
+    host.log_in(-60)
+    leftover = os.path.join(host.config_dir, ".config.json.tmp-Xy34Zw")
+    planted(other_login)(host, standin.login(3600), leftover)
+    result = host.run("user-list", "corvane-eu")
+    assert result.out.endswith("OK\n"), result
+    assert os.path.exists(leftover)

@@ -148,18 +148,21 @@ def test_netrc_is_never_sent(host, standin):
 
 
 def test_proxy_from_the_environment_is_used(host, standin, elsewhere):
+    # A name the proxy resolves: the request goes to it whole, no DNS query here.
+    host.write_settings(dict(standin.plugin_settings(), resource_endpoint="controller.invalid"))
     elsewhere.answer(http_answer(403))
     result = host.run("user-list", "corvane-eu",
                       env={"HTTPS_PROXY": "http://%s" % elsewhere.address})
-    assert elsewhere.request_lines == ["CONNECT %s HTTP/1.0" % standin.controller]
+    assert elsewhere.request_lines == ["CONNECT controller.invalid:443 HTTP/1.0"]
     assert (result.status, result.out) == (0, BANNER + FAILED_SCRIPT)
-    assert result.err.startswith("Cannot reach the resource controller at %s: "
-                                 % standin.controller), result
+    assert result.err.startswith("Cannot reach the resource controller at controller.invalid: "
+                                 ), result
     assert standin.requests() == []
 
+    # A loopback address goes direct, NO_PROXY or not.
+    host.write_settings(standin.plugin_settings())
     result = host.run("user-list", "corvane-eu",
-                      env={"HTTPS_PROXY": "http://%s" % elsewhere.address,
-                           "NO_PROXY": "127.0.0.1"})
+                      env={"HTTPS_PROXY": "http://%s" % elsewhere.address})
     assert result.out.endswith("OK\n"), result
     assert len(elsewhere.request_lines) == 1
 
@@ -210,6 +213,8 @@ def test_password_length_counts_the_bytes_received(host, standin, password, acce
 @pytest.mark.parametrize("renewal", [False, True], ids=["scripts", "login renewal"])
 def test_proxy_password_holding_a_slash(host, standin, renewal):
     proxy = "http://user:pa/ss-4711@127.0.0.1:%d" % closed_port()
+    # A controller by name: a loopback address is never reached through a proxy.
+    host.write_settings(dict(standin.plugin_settings(), resource_endpoint="controller.invalid"))
     if renewal:
         host.log_in(-60)
         # A token service the proxy is asked for.

@@ -182,6 +182,12 @@ class APIClient:
         return download.get_file(self, url, headers, file_name)
 
     def open_stream(self, url, headers):
-        """The answer to a GET of `url`, its body not read yet; a redirect is not followed."""
-        return self._session.get(url, headers=headers, verify=self._verify, stream=True,
-                                 timeout=self._timeout, allow_redirects=False)
+        """The answer to a GET of `url`, a redirect not followed: the body of a
+        200 not read yet, any other's read whole. Until the file itself
+        arrives, the request's deadline holds, an error answer's body included."""
+        with deadline(self._deadline):
+            response = self._session.get(url, headers=headers, verify=self._verify, stream=True,
+                                         timeout=self._timeout, allow_redirects=False)
+            if response.status_code != 200:
+                read_answer(response)
+        return response

@@ -26,8 +26,6 @@ import trust_store
 CONNECT_TIMEOUT = 30
 # The most body bytes taken from the connection at a time.
 PIECE = 64 << 10
-# Hosts never reached through a proxy, whatever NO_PROXY says.
-LOOPBACK = ("localhost", "127.0.0.1", "::1")
 # Methods whose request carries a body, announced even when it is empty.
 BODY_METHODS = ("POST", "PUT", "PATCH")
 # The environment variables an exchange reads: the trust store and the proxies.
@@ -165,16 +163,80 @@ class _Clock:
             yield
 
 
-def _proxy(scheme, host):
-    """The proxy URL for `host` from the environment (as the standard library
-    reads it), None for none; loopback hosts always go direct."""
+def _ipv4(host):
+    """The 4 bytes of `host` when it is an IPv4 address (in any form the
+    resolver takes, "127.1" too), else None."""
+    try:
+        return socket.inet_aton(host)
+    except (OSError, ValueError):
+        return None
+
+
+def _loopback(host):
+    """Whether `host` is this machine's own: localhost, 127.0.0.0/8 or ::1."""
+    if host.lower() == "localhost":
+        return True
+    address = _ipv4(host)
+    if address is not None:
+        return address[0] == 127
+    try:
+        return socket.inet_pton(socket.AF_INET6, host) == bytes(15) + b"\1"
+    except (OSError, ValueError):
+        return False
+
+
+def _in_block(address, entry):
+    """Whether the IPv4 `address` lies in the block `entry` ("10.0.0.0/8");
+    None when `entry` is no block."""
+    network, slash, bits = entry.partition("/")
+    if not slash or "/" in bits:
+        return None
+    try:
+        bits = int(bits)
+        network = socket.inet_aton(network)
+    except (OSError, ValueError):
+        return None
+    if not 1 <= bits <= 32:
+        return None
+    mask = (0xFFFFFFFF << (32 - bits)) & 0xFFFFFFFF
+    return int.from_bytes(address, "big") & mask == int.from_bytes(network, "big") & mask
+
+
+def _not_proxied(host, port, no_proxy):
+    """Whether NO_PROXY names `host`, by the rule requests applies: an IPv4
+    address by a block or itself, a name (with or without its port) by its
+    ending, then the standard library's rule ("*", leading dots)."""
+    import urllib.request
+    entries = [entry for entry in no_proxy.replace(" ", "").split(",") if entry]
+    address = _ipv4(host)
+    for entry in entries:
+        if address is not None:
+            inside = _in_block(address, entry)
+            if inside or (inside is None and host == entry):
+                return True
+        elif host.endswith(entry) or (port and ("%s:%d" % (host, port)).endswith(entry)):
+            return True
+    return bool(no_proxy) and urllib.request.proxy_bypass_environment(host, {"no": no_proxy})
+
+
+def proxy_for(url):
+    """The proxy a request to `url` goes through, None for none: the one of
+    the environment for its scheme (else ALL_PROXY), except for a loopback
+    host and a host NO_PROXY names. The rule of every request the program
+    sends, the scripts' and the token request alike."""
     # Imported here: only an exchange needs it, and it is large.
     import urllib.request
-    proxies = urllib.request.getproxies_environment()
-    proxy = proxies.get(scheme) or proxies.get("all")
-    if not proxy or host in LOOPBACK:
+    parts = urllib.parse.urlsplit(url)
+    host = parts.hostname
+    if not host or _loopback(host):
         return None
-    if urllib.request.proxy_bypass_environment(host, proxies):
+    proxies = urllib.request.getproxies_environment()
+    proxy = proxies.get(parts.scheme.lower()) or proxies.get("all")
+    try:
+        port = parts.port
+    except ValueError:
+        port = None
+    if not proxy or _not_proxied(host, port, proxies.get("no", "")):
         return None
     if "://" not in proxy:
         proxy = "http://" + proxy
@@ -253,7 +315,7 @@ def _connection(url, clock):
     timeout = min(CONNECT_TIMEOUT, clock.left() or CONNECT_TIMEOUT)
     context = _tls_context() if scheme == "https" else None
 
-    proxy = _proxy(scheme, host)
+    proxy = proxy_for(url)
     if proxy is None:
         if context is None:
             return http.client.HTTPConnection(host, port, timeout=timeout), target, []

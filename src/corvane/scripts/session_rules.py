@@ -4,6 +4,7 @@ failed request is told in a few words."""
 
 import json
 import ssl
+import urllib.parse
 import warnings
 
 import requests
@@ -55,6 +56,14 @@ class _Session(requests.Session):
         # ~/.netrc credentials must not replace or join the token: an auth of
         # the session's own keeps the library from looking them up.
         self.auth = _no_added_credentials
+
+    def merge_environment_settings(self, url, proxies, stream, verify, cert):
+        settings = super().merge_environment_settings(url, proxies, stream, verify, cert)
+        # The program's one proxy rule, which the token request follows too.
+        proxy = http_transport.proxy_for(url)
+        scheme = urllib.parse.urlsplit(url).scheme.lower()
+        settings["proxies"] = {scheme: proxy} if proxy else {}
+        return settings
 
     def get_redirect_target(self, resp):
         # A redirect would carry the token (and a new user's password) to

@@ -198,3 +198,43 @@ def test_transport_cause_shows_no_terminal_controls():
     error = requests.exceptions.ConnectionError(urllib3.exceptions.ProtocolError(
         "Connection aborted.", http.client.BadStatusLine("\x1b]0;owned\x07\x1b[2J\x9b1m")))
     assert apiclient.transport_cause(error) == "the answer does not begin with an HTTP status line"
+
+
+PROXY = "http://proxy.example:3128"
+PROXIES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+
+
+# Where a request goes, under the proxy settings: the proxy, or None for direct.
+@pytest.mark.parametrize("url, env, expected", [
+    ("https://h.example/x", {"HTTPS_PROXY": PROXY}, PROXY),
+    ("https://h.example/x", {"ALL_PROXY": PROXY}, PROXY),
+    ("http://h.example/x", {"HTTPS_PROXY": PROXY}, None),
+    ("https://h.example/x", {"https_proxy": "proxy.example:3128"}, PROXY),
+    # Loopback addresses and names never go through a proxy.
+    ("https://127.0.0.1:8443/x", {"HTTPS_PROXY": PROXY}, None),
+    ("https://127.0.0.2:8443/x", {"HTTPS_PROXY": PROXY}, None),
+    ("http://127.255.0.9/x", {"HTTP_PROXY": PROXY}, None),
+    ("https://[::1]:8443/x", {"HTTPS_PROXY": PROXY}, None),
+    ("https://localhost/x", {"HTTPS_PROXY": PROXY}, None),
+    ("https://128.0.0.1/x", {"HTTPS_PROXY": PROXY}, PROXY),
+    # NO_PROXY: address blocks, addresses, name endings, everything.
+    ("https://10.1.2.3/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "10.0.0.0/8"}, None),
+    ("https://10.1.2.3/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "10.0.0.0/16"}, PROXY),
+    ("https://10.1.2.3:8443/x", {"HTTPS_PROXY": PROXY, "no_proxy": "10.1.2.3"}, None),
+    ("https://api.h.example/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "x.test, .h.example"}, None),
+    ("https://h.example:8443/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "h.example"}, None),
+    ("https://other.example/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "h.example"}, PROXY),
+    ("https://h.example/x", {"HTTPS_PROXY": PROXY, "NO_PROXY": "*"}, None),
+])
+def test_one_proxy_rule_for_every_request(monkeypatch, url, env, expected):
+    """The token request's transport and the scripts' session choose alike."""
+    import http_transport
+    import session_rules
+    for name in PROXIES:
+        monkeypatch.delenv(name, raising=False)
+        monkeypatch.delenv(name.upper(), raising=False)
+    for name, value in env.items():
+        monkeypatch.setenv(name, value)
+    assert http_transport.proxy_for(url) == expected
+    settings = session_rules.new_session().merge_environment_settings(url, {}, True, None, None)
+    assert settings["proxies"].get(url.split(":", 1)[0]) == expected
