@@ -177,7 +177,10 @@ SecretForms::Lengths SecretForms::MatchUnit(const Unit& unit, std::string_view t
   return lengths;
 }
 
-size_t SecretForms::MatchAt(const Pattern& pattern, size_t unit, std::string_view text, size_t at) {
+// Not inlined into its own recursion: unrolled so at -O3, GCC 12 takes the
+// lengths MatchUnit returns for uninitialised (a false warning).
+[[gnu::noinline]] size_t SecretForms::MatchAt(const Pattern& pattern, size_t unit,
+                                              std::string_view text, size_t at) {
   if (unit == pattern.size()) return at;
   // A backslash of the secret may stand as itself or escaped ("\\"), so a
   // unit can match in more than one way: each is tried.

@@ -43,7 +43,7 @@ class SecretForms {
   // The lengths of the texts at `at` that stand for `unit`: at most one
   // per way of writing it (as it is, "+", percent-encoded, JSON-escaped).
   struct Lengths {
-    size_t Of[4];
+    size_t Of[4] = {};
     size_t Count = 0;
   };
   static Lengths MatchUnit(const Unit& unit, std::string_view text, size_t at);
